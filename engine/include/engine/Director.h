@@ -1,12 +1,22 @@
 // The director owns the window (or none, headless), the running scene, the scheduler, the actions
 // and the touch dispatcher. A frame is: input → scheduler → actions → draw.
+//
+// When frames are drawn:
+//  - windowed, only frames in which something may have changed (input, a running action, a timer
+//    that fired, a resize or expose, requestRedraw); a still screen draws nothing and the loop
+//    sleeps until the next event or due timer;
+//  - headless, only when a picture is wanted: drawFrame, saveScreenshot (which draws the current
+//    state first), or every frame with DirectorConfig::drawEveryFrame (--stats, benchmarks).
+//    Stepping without drawing is what lets tests and bots run thousands of frames a second.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/TouchDispatcher.h"
 #include "engine/Types.h"
 
 namespace engine {
@@ -31,6 +41,14 @@ struct DirectorConfig {
     /// Windowed: longest step a slow frame may take, in seconds.
     float maxDt = 1.f / 15.f;
     Color4B clearColor{0, 0, 0, 255};
+    /// Headless: draw every stepped frame. Off by default: a headless frame is drawn only when
+    /// something asks for a picture (drawFrame, saveScreenshot), because drawing costs far more than
+    /// stepping and tests and bots step thousands of frames. Turn it on to measure drawing (--stats,
+    /// benchmarks). Windowed frames are drawn whenever the screen may have changed.
+    bool drawEveryFrame = false;
+    /// Windowed: accept a video driver that shows nothing (SDL's offscreen driver), so tests can
+    /// run the windowed loop. Off: such a driver counts as "no display".
+    bool allowHiddenWindow = false;
 };
 
 /// Frame-time statistics kept for --stats and benchmarks.
@@ -60,7 +78,8 @@ public:
     Renderer* renderer();
     const DirectorConfig& config() const { return m_config; }
 
-    /// Shows a scene: the old one (if any) exits, the new one enters.
+    /// Shows a scene: claimed touches are cancelled, the old scene (if any) exits and is cleaned
+    /// up (its actions and timers stop), the new one enters.
     void runWithScene(const std::shared_ptr<Scene>& scene);
     void replaceScene(const std::shared_ptr<Scene>& scene) { runWithScene(scene); }
     Scene* getRunningScene() const;
@@ -68,7 +87,9 @@ public:
     Size getVisibleSize() const { return kDesignSize; }
     Size getWinSize() const { return kDesignSize; }
 
-    /// One frame of dt seconds: pending input, scheduler, actions, then draw (when rendering).
+    /// One frame of dt seconds: pending window input, the before-frame hook, scheduler, actions
+    /// (dt × time scale), then draw — windowed when the screen may have changed, headless only with
+    /// drawEveryFrame — then the after-frame hook.
     void stepFrame(float dt);
     /// Steps headless frames of the fixed dt until `seconds` of raw time have passed.
     void stepSeconds(double seconds);
@@ -83,19 +104,37 @@ public:
 
     /// Raw (unscaled) time since start, in seconds.
     double elapsed() const { return m_elapsed; }
-    /// Saves the last drawn frame as PNG (draws one first if none has been drawn).
+    /// Draws the current state and saves it as PNG; false (logged) without a renderer or on failure.
     bool saveScreenshot(const std::string& path);
+
+    /// Hooks run by every stepFrame: `before` after window input and before the scheduler, with the
+    /// frame's dt (timed input such as touch scripts goes there); `after` once the frame is done
+    /// (screenshots, quitting at a time). Either may be empty.
+    void setFrameHooks(std::function<void(float dt)> before, std::function<void()> after);
 
     const FrameStats& stats() const { return m_stats; }
     /// Percentile summary of frame times and frames drawn, for --stats.
     std::string statsReport() const;
+    /// The nearest-rank percentile (p in 0..1) of some values; 0 when there are none.
+    static float percentile(std::vector<float> values, double p);
+
+    /// True when nothing will change on screen before the next display frame: no action runs, no
+    /// timer is due, no redraw was asked for. An idle window draws nothing and sleeps.
+    bool isIdle() const;
 
     /// Marks the scene as changed so an idle window redraws it (input, layout changes).
     void requestRedraw() { m_redraw = true; }
 
 private:
+    /// Drains window events into touches; true when any input (or a reason to redraw) came.
     bool pollEvents();
-    bool sceneIsIdle() const;
+    /// Waits for the next window event or due timer.
+    void waitWhileIdle();
+    void drawScene();
+    void beginTouch(int id, Vec2 windowPixels);
+    void moveTouch(int id, Vec2 windowPixels);
+    void endTouch(int id, Vec2 windowPixels);
+    void createWindow();
 
     DirectorConfig m_config;
     std::unique_ptr<Scheduler> m_scheduler;
@@ -113,6 +152,11 @@ private:
     FrameStats m_stats;
     uint64_t m_startTicks = 0;
     Director* m_previous = nullptr;
+    Touch m_touch0;                     // the window's touch in progress (mouse or first finger)
+    double m_framePeriod = 1.0 / 60.0;  // display refresh period, windowed
+    float m_idleCatchUp = 0.f;          // time slept while idle, handed to the timers only
+    std::function<void(float)> m_beforeFrame;
+    std::function<void()> m_afterFrame;
 };
 
 }  // namespace engine

@@ -169,6 +169,7 @@ protected:
     virtual void afterVisitChildren(Renderer&, const Affine&) {}
 
 private:
+    friend class ActionManager;  // marks the nodes it holds actions for (m_hadActions)
     void insertChild(const Ptr& child, int z);
     void detachChild(size_t index, bool cleanup);
     void sendEvent(NodeEvent e);
@@ -193,6 +194,9 @@ private:
     bool m_visible = true;
 
     bool m_running = false;
+    bool m_paused = false;       // pause() without a matching resume()
+    bool m_hadActions = false;   // an action was ever started on it: pausing, stopping and destruction
+                                 // must reach the action managers
     std::function<void(NodeEvent)> m_eventHandler;
 };
 

@@ -2,8 +2,10 @@
 // windowed or into an offscreen software surface (headless). No SDL type appears here.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Types.h"
@@ -31,7 +33,10 @@ struct Image {
 
 class Renderer {
 public:
+    Renderer();
     virtual ~Renderer() = default;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
 
     /// An offscreen software renderer of the given pixel size showing the design area.
     static std::unique_ptr<Renderer> createHeadless(int pixelWidth, int pixelHeight, Size design = kDesignSize);
@@ -64,6 +69,26 @@ public:
     virtual Vec2 windowToDesign(Vec2 windowPixels) const = 0;
     /// Draw calls issued since beginFrame.
     virtual int drawCallCount() const = 0;
+
+    /// Two triangles over four corners given in the order bottom-left, bottom-right, top-right, top-left.
+    void drawQuad(const Texture* texture, const Vertex corners[4]);
+    /// A flat-coloured quad over four world-space corners (same order as drawQuad).
+    void fillQuad(const Vec2 corners[4], Color4B color);
+
+    /// A number no other renderer of this process has: lets caches tell renderers apart.
+    uint64_t serial() const { return m_serial; }
+    /// A texture stored under `key` (a path or a made-up name) for this renderer; null when none.
+    TexturePtr cachedTexture(const std::string& key) const;
+    /// Keeps a texture under `key` for this renderer's lifetime (null removes the entry).
+    void cacheTexture(const std::string& key, TexturePtr texture);
+
+protected:
+    /// Drops every cached texture (a renderer does it before its SDL renderer goes).
+    void clearTextureCache() { m_textureCache.clear(); }
+
+private:
+    uint64_t m_serial;
+    std::unordered_map<std::string, TexturePtr> m_textureCache;
 };
 
 }  // namespace engine

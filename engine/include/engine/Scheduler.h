@@ -5,7 +5,9 @@
 //  - a timer made during a tick first fires on a later frame;
 //  - a delay (or interval) of 0 fires on the next frame, never re-entrantly;
 //  - a repeating timer fires at most once per frame; when the frame was longer than its interval
-//    it fires once and its next due time moves past "now" (no bursts of catch-up calls).
+//    it fires once and its next due time moves past "now" (no bursts of catch-up calls);
+//  - time spent paused does not count: a resumed timer has as long left as when it was paused;
+//  - a timer whose owner is gone never fires again and is dropped.
 #pragma once
 
 #include <cstdint>
@@ -37,39 +39,54 @@ public:
 
     /// Stops a timer; unknown or finished ids are ignored. Safe inside any callback.
     void unschedule(TimerId id);
+    /// Stops every timer scheduled for `owner` (nodes call it when they are cleaned up).
     void unscheduleAllForOwner(const void* owner);
+    /// Stops every timer.
     void unscheduleAll();
     /// True while the timer exists (not yet fired for one-shots, not unscheduled).
     bool isScheduled(TimerId id) const;
 
+    /// Holds a timer; the time it had left is kept for resume.
     void pause(TimerId id);
+    /// Lets a paused timer run again with the time it had left.
     void resume(TimerId id);
+    /// Pauses / resumes every timer of `owner` (a node leaving or joining the scene).
     void pauseOwner(const void* owner);
     void resumeOwner(const void* owner);
 
-    /// Multiplies every dt handed to update (timers and, through the director, actions).
+    /// Multiplies every dt handed to update (timers and, through the director, actions);
+    /// negative values count as 0.
     void setTimeScale(float scale);
+    /// The current time scale.
     float getTimeScale() const { return m_timeScale; }
 
-    /// Advances the clock by rawDt times the time scale and fires what is due.
+    /// Advances the clock by rawDt times the time scale and fires what is due. A callback that
+    /// throws ends the update (the exception goes on to the caller); the next update carries on.
     void update(float rawDt);
     /// Scaled time since creation, in seconds.
     double now() const { return m_now; }
-    /// Earliest due time of any active timer, in scaled seconds from now; a negative value when none.
+    /// Earliest due time of any active timer, in scaled seconds from now (0 for every-frame
+    /// timers); a negative value when none is active. Paused timers do not count.
     double secondsUntilNextDue() const;
+    /// Number of live timers (paused ones included).
     size_t timerCount() const;
 
 private:
     struct Timer;
     TimerId add(std::function<void(float)> repeatFn, std::function<void()> onceFn, float interval, bool paused,
                 std::weak_ptr<const void> owner, bool owned);
+    Timer* find(TimerId id) const;
+    void kill(Timer& t);
+    /// Drops dead timers; their callbacks are destroyed only once m_timers is consistent again.
+    void compact();
 
-    std::vector<std::unique_ptr<Timer>> m_timers;  // in creation order
+    std::vector<std::unique_ptr<Timer>> m_timers;  // in creation order, so ids ascend
+    std::vector<Timer*> m_due;                     // reused each update: no allocation per frame
     TimerId m_nextId = 1;
     double m_now = 0.0;
     float m_timeScale = 1.f;
-    uint64_t m_tick = 0;
     bool m_inUpdate = false;
+    bool m_hasDead = false;
 };
 
 }  // namespace engine

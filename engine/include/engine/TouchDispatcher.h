@@ -7,7 +7,9 @@
 //  - moved / ended / cancelled go only to the listeners that claimed that touch;
 //  - a listener is active only while its node is in the running scene;
 //  - listeners added during a dispatch join after it (they never see the current touch);
-//    a listener removed during a dispatch is never called again.
+//    a listener removed during a dispatch is never called again;
+//  - a claimer whose node left the running scene gets onCancelled instead of moved / ended;
+//  - a listener whose node is destroyed goes away silently.
 #pragma once
 
 #include <cstdint>
@@ -24,13 +26,13 @@ class Node;
 /// One finger (or the mouse) in design coordinates, y up.
 struct Touch {
     int id = 0;
-    Vec2 location;       // now
-    Vec2 previous;       // at the previous event of this touch
-    Vec2 start;          // where it began
+    Vec2 location;  // now
+    Vec2 previous;  // at the previous event of this touch
+    Vec2 start;     // where it began
 };
 
 struct TouchListener {
-    std::function<bool(const Touch&)> onBegan;   // return true to claim
+    std::function<bool(const Touch&)> onBegan;  // return true to claim
     std::function<void(const Touch&)> onMoved;
     std::function<void(const Touch&)> onEnded;
     std::function<void(const Touch&)> onCancelled;
@@ -47,31 +49,54 @@ public:
     /// Registers a listener bound to a node; it is served only while the node is running and
     /// goes away with the node.
     void addListener(const TouchListenerPtr& listener, const std::shared_ptr<Node>& node, int priority);
+    /// Unregisters a listener; it is never called again, even later in a running dispatch.
     void removeListener(const TouchListener* listener);
+    /// Unregisters every listener bound to the node.
     void removeListenersForNode(const Node* node);
     /// Changes a registered listener's priority (applied after a running dispatch).
     void setPriority(const TouchListener* listener, int priority);
+    /// Number of registered listeners whose node still exists (pending ones included).
     size_t listenerCount() const;
 
+    /// Asks the active listeners in order; claims are kept per touch id.
     void touchBegan(const Touch& t);
+    /// Delivers to the claimers of t.id, in the order they claimed.
     void touchMoved(const Touch& t);
+    /// Delivers to the claimers of t.id and ends the touch.
     void touchEnded(const Touch& t);
+    /// Cancels the touch t.id for its claimers.
     void touchCancelled(const Touch& t);
     /// Cancels every claimed touch (the window lost focus, a scene was replaced).
     void cancelAll();
 
 private:
     struct Entry;
-    void applyPending();
-    std::vector<std::shared_ptr<Entry>> sortedActive();
+    using EntryPtr = std::shared_ptr<Entry>;
+    struct Claim {
+        int touchId = 0;
+        Touch last;                      // handed to onCancelled when cancelAll ends it
+        std::vector<EntryPtr> claimers;  // in the order they claimed
+    };
+    /// Counts a dispatch in; the last one out applies what callbacks changed meanwhile.
+    struct DispatchScope;
 
-    std::vector<std::shared_ptr<Entry>> m_entries;
-    std::vector<std::shared_ptr<Entry>> m_pendingAdds;
+    /// Served order: lower priority first, then the later registered.
+    static bool servedBefore(const EntryPtr& a, const EntryPtr& b);
+    void insertSorted(const EntryPtr& e);
+    void applyPending();
+    /// Takes the claim of a touch out of m_claims (empty when nobody claimed it).
+    std::vector<EntryPtr> takeClaim(int touchId);
+    Claim* findClaim(int touchId);
+    /// Delivers to the claimers of a finished touch: `ended` or cancelled.
+    void finishTouch(const Touch& t, bool ended);
+    bool isDispatching() const { return m_dispatchDepth > 0; }
+
+    std::vector<EntryPtr> m_entries;  // served order: priority, then newest first
+    std::vector<EntryPtr> m_pendingAdds;
+    std::vector<Claim> m_claims;
     uint64_t m_nextOrder = 1;
     int m_dispatchDepth = 0;
-    bool m_dirty = false;
-    struct Claim;
-    std::vector<std::unique_ptr<Claim>> m_claims;
+    bool m_dirty = false;  // removals or priority changes wait for the end of a dispatch
 };
 
 }  // namespace engine

@@ -1,0 +1,66 @@
+// One frame of update + draw with 500 sprites running actions, software renderer at 640 × 1136.
+// Goal: under 4 ms a frame. The 0-sprite run shows what the full-screen background alone costs.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/Actions.h"
+#include "engine/Director.h"
+#include "engine/LayerColor.h"
+#include "engine/Node.h"
+#include "engine/Sprite.h"
+
+namespace {
+
+using namespace engine;
+
+std::shared_ptr<Scene> busyScene(int sprites) {
+    auto scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B{126, 192, 104, 255}));
+    const char* frames[] = {"sample_fruit_1.png", "sample_fruit_2.png", "sample_fruit_3.png"};
+    for (int i = 0; i < sprites; ++i) {
+        auto s = Sprite::createWithFrameName(frames[i % 3]);
+        const float x = 40.f + static_cast<float>((i * 37) % 560);
+        const float y = 40.f + static_cast<float>((i * 53) % 1050);
+        s->setPosition(x, y);
+        scene->addChild(s);
+        // A mix of what a busy board does: slides, turns, pulses, fades.
+        switch (i % 4) {
+            case 0:
+                s->runAction(RepeatForever::create(
+                    Sequence::create(MoveBy::create(0.8f, {30.f, 0.f}), MoveBy::create(0.8f, {-30.f, 0.f}))));
+                break;
+            case 1:
+                s->runAction(RepeatForever::create(RotateBy::create(1.5f, 360.f)));
+                break;
+            case 2:
+                s->runAction(
+                    RepeatForever::create(Sequence::create(ScaleTo::create(0.5f, 1.3f), ScaleTo::create(0.5f, 1.f))));
+                break;
+            default:
+                s->runAction(
+                    RepeatForever::create(Sequence::create(FadeTo::create(0.6f, 80), FadeTo::create(0.6f, 255))));
+                break;
+        }
+    }
+    return scene;
+}
+
+void BM_FrameWith500Sprites(benchmark::State& state) {
+    DirectorConfig config;
+    config.drawEveryFrame = true;
+    Director director(config);
+    director.runWithScene(busyScene(static_cast<int>(state.range(0))));
+    director.stepFrame(config.fixedDt);  // textures load on the first draw
+    for (auto _ : state) {
+        director.stepFrame(config.fixedDt);
+    }
+    state.counters["draw_calls"] = director.renderer()->drawCallCount();
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FrameWith500Sprites)->Unit(benchmark::kMillisecond)->Arg(500)->Arg(0);  // 0: the background alone
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,101 @@
+#include "engine/Assets.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+namespace engine::assets {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifndef PLOVENDA_COOKED_DIR
+#define PLOVENDA_COOKED_DIR "cooked"
+#endif
+#ifndef PLOVENDA_ASSET_DIR
+#define PLOVENDA_ASSET_DIR "assets"
+#endif
+
+std::mutex s_mutex;
+std::vector<fs::path> s_override;
+
+std::vector<fs::path> splitList(const char* text) {
+    std::vector<fs::path> out;
+    std::string s(text);
+    size_t start = 0;
+    while (start <= s.size()) {
+        const size_t colon = s.find(':', start);
+        const std::string part = s.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (!part.empty()) out.emplace_back(part);
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return out;
+}
+
+fs::path executableDir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+bool isFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+fs::path cookedDir() { return PLOVENDA_COOKED_DIR; }
+fs::path sourceDir() { return PLOVENDA_ASSET_DIR; }
+
+std::vector<fs::path> searchRoots() {
+    std::vector<fs::path> roots;
+    {
+        std::lock_guard lock(s_mutex);
+        roots = s_override;
+    }
+    if (roots.empty()) {
+        if (const char* env = std::getenv("PLOVENDA_ASSETS"); env && *env) roots = splitList(env);
+    }
+    if (roots.empty()) roots = {cookedDir(), sourceDir()};
+    if (const fs::path exe = executableDir(); !exe.empty()) {
+        roots.push_back(exe / "cooked");
+        roots.push_back(exe / "assets");
+        roots.push_back(exe);
+    }
+    return roots;
+}
+
+void setSearchRoots(std::vector<fs::path> roots) {
+    std::lock_guard lock(s_mutex);
+    s_override = std::move(roots);
+}
+
+std::optional<fs::path> find(const std::string& relative) {
+    if (relative.empty()) return std::nullopt;
+    const fs::path rel(relative);
+    if (rel.is_absolute()) {
+        if (isFile(rel)) return rel;
+    } else {
+        const auto roots = searchRoots();
+        for (const auto& root : roots)
+            if (isFile(root / rel)) return root / rel;
+        if (rel.extension() == ".png") {
+            fs::path svg = rel;
+            svg.replace_extension(".svg");
+            for (const auto& root : roots)
+                if (isFile(root / svg)) return root / svg;
+        }
+        if (isFile(rel)) return rel;  // relative to the working folder, last
+    }
+    if (rel.extension() == ".png") {
+        fs::path svg = rel;
+        svg.replace_extension(".svg");
+        if (isFile(svg)) return svg;
+    }
+    return std::nullopt;
+}
+
+}  // namespace engine::assets

@@ -1,0 +1,284 @@
+#include "EliminateLogic.h"
+
+#include "BoardLog.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kMaxCount = 10;
+
+int columnOf(int cell) { return cell % 8 == 0 ? 8 : cell % 8; }
+int rowOf(int cell) { return (cell + 7) / 8; }
+
+// Orthogonal neighbours on the board (down, up, left, right), no wrap.
+std::vector<int> neighbours(int cell) {
+    std::vector<int> out;
+    out.reserve(4);
+    if (cell + 8 <= 64) out.push_back(cell + 8);
+    if (cell - 8 >= 1) out.push_back(cell - 8);
+    if (columnOf(cell) != 1) out.push_back(cell - 1);
+    if (columnOf(cell) != 8) out.push_back(cell + 1);
+    return out;
+}
+
+}  // namespace
+
+void EliminateLogic::init(BoardModel& board) {
+    if (!tmpFruitChessBox) tmpFruitChessBox = &board;
+    source_cb_cgArray = &tmpFruitChessBox->cb_cgArray;
+    cb_cgArray = source_cb_cgArray->deepCopy();
+}
+
+bool EliminateLogic::isTargetType(int value) const { return tmpFruitChessBox && tmpFruitChessBox->isTargetType(value); }
+
+bool EliminateLogic::isFriut(const BoardCell& c) const {
+    const int v = c.item->getValue();
+    return !c.isBlock() && !c.isIced() && v != Constants::GOODSTYPE_FLOWERS && v != Constants::GOODSTYPE_PAIL &&
+           !BoardCode::isEggPiece(v) && !BoardCode::isDirtyFruit(v);
+}
+
+bool EliminateLogic::getMissionFriut(const BoardCell& c) const {
+    const int v = c.item->getValue();
+    return isFriut(c) && BoardCode::isPlainFruit(v) && isTargetType(v);
+}
+
+bool EliminateLogic::getMissionFriutByIndex(int cell) const {
+    return source_cb_cgArray && CellArray::isCell(cell) && getMissionFriut((*source_cb_cgArray)[cell]);
+}
+
+bool EliminateLogic::isClearFriut(int cell) const {
+    return source_cb_cgArray && CellArray::isCell(cell) &&
+           BoardCode::isPlainFruit((*source_cb_cgArray)[cell].item->getValue());
+}
+
+void EliminateLogic::sortTable(std::vector<int>& list, int cell) {
+    auto it = std::lower_bound(list.begin(), list.end(), cell, std::greater<int>());
+    if (it != list.end() && *it == cell) return;
+    list.insert(it, cell);
+}
+
+void EliminateLogic::addCountToCgArray(int cell, int amount) {
+    if (!source_cb_cgArray) throw std::logic_error("addCountToCgArray: no live cells before init");
+    CustomGoodsSprite& live = *(*source_cb_cgArray)[cell].item;
+    const int count = std::min(live.getGoodsCount() + amount, kMaxCount);
+    live.setGoodsCount(count);
+    cb_cgArray[cell].item->setGoodsCount(count);
+}
+
+// --- the pass -------------------------------------------------------------------------------
+
+bool EliminateLogic::doEliminate(CellArray& cells, bool firstPass) {
+    source_cb_cgArray = &cells;
+    TaskFruitList.clear();
+    if (!friuteEliminate) friuteEliminate = std::make_unique<FriuteEliminate>(&cells);
+    const std::vector<int>* moved = tmpFruitChessBox ? &tmpFruitChessBox->cb_moveTag : nullptr;
+    auto [found, groups] = friuteEliminate->check(cells, moved);
+    eliminateFriute = groups;
+    groupEffects.clear();
+    if (!found) return m_host ? m_host->DropCallbackFunctionByEliminate(false, nullptr) : false;
+    if (m_host) m_host->initTimeLine();
+    eliminateFriuteIndexArray(firstPass);
+    return m_host ? m_host->DropCallbackFunctionByEliminate(true, &tmpEliminateFriuteArray) : true;
+}
+
+std::map<int, std::vector<int>> EliminateLogic::processFlowerAround() const {
+    std::map<int, std::vector<int>> touching;  // neighbour cell -> flowers and pails it touches
+    const CellArray& cells = *source_cb_cgArray;
+    for (int flower : friuteEliminate->getFlower()) {
+        for (int n : neighbours(flower)) {
+            const BoardCell& c = cells[n];
+            const int v = c.item->getValue();
+            if (c.isBlock() || v == Constants::GOODSTYPE_PAIL || v == Constants::GOODSTYPE_FLOWERS) continue;
+            touching[n].push_back(flower);
+        }
+    }
+    return touching;
+}
+
+std::vector<int> EliminateLogic::cellsOf(const MatchGroup& g) const {
+    std::vector<int> out = g.array.toVector();
+    if (g.ftype == MATCH_CROSS)
+        for (int c : g.cross)
+            if (!g.array.contains(c)) out.push_back(c);
+    return out;
+}
+
+std::vector<int> EliminateLogic::runCellsOf(const MatchGroup& g) const {
+    return g.ftype == MATCH_FIVE ? g.fiveCombo.toVector() : cellsOf(g);
+}
+
+int EliminateLogic::anchorOf(const MatchGroup& g, const std::set<int>& moved) const {
+    const CellArray& cells = *source_cb_cgArray;
+    auto highestMoved = [&](const std::vector<int>& candidates) {
+        int best = 0;
+        for (int c : candidates)
+            if (moved.count(c) && c > best) best = c;
+        return best;
+    };
+    if (g.isEgg) {
+        if (g.ftype == MATCH_CROSS) return g.centre;
+        const std::vector<int> all = cellsOf(g);
+        int a = highestMoved(all);
+        return a ? a : all.front();
+    }
+    if (g.ftype == MATCH_FIVE) {
+        std::vector<int> run;
+        for (int c : g.fiveCombo)
+            if (!cells[c].isIced()) run.push_back(c);
+        if (run.empty()) run = g.fiveCombo.toVector();
+        int a = highestMoved(run);
+        return a ? a : run.front();
+    }
+    if (g.ftype == MATCH_FOUR) {
+        const std::vector<int> all = cellsOf(g);
+        int a = highestMoved(all);
+        return a ? a : all.front();
+    }
+    return 0;  // three groups and plain crosses use no anchor
+}
+
+void EliminateLogic::eliminateFriuteIndexArray(bool firstPass) {
+    BoardModel* board = tmpFruitChessBox;
+    const CellArray& cells = *source_cb_cgArray;
+    EliminateLists lists;
+    allEliminateFriute.clear();
+
+    const std::map<int, std::vector<int>> touching = processFlowerAround();
+
+    std::set<int> moved;
+    if (firstPass && board) {
+        moved = {board->cb_currentSelectitemIndex, board->destItemIndex};
+        first_moveTag = moved;
+    } else {
+        first_moveTag.reset();
+        if (board) moved.insert(board->cb_cb_moveTag.begin(), board->cb_cb_moveTag.end());
+    }
+
+    bonusCount = m_host ? m_host->getBonusCount() : 0;
+
+    std::set<int> counted;  // each cell's fruit counts once toward the tasks per pass
+    int plainGroups = 0;
+    for (MatchGroup& g : eliminateFriute) {
+        std::set<int> flowers;
+        bool haveSound = false;
+        for (int cell : cellsOf(g)) {
+            allEliminateFriute.insert(cell);
+            sortTable(lists.removeListIndex, cell);
+            const int v = cells[cell].item->getValue();
+            if (BoardCode::isPlainFruit(v) && counted.insert(cell).second) ++TaskFruitList[v];
+            const bool flowerSource = g.ftype != MATCH_FIVE || g.fiveCombo.contains(cell);
+            if (flowerSource) {
+                auto t = touching.find(cell);
+                if (t != touching.end()) flowers.insert(t->second.begin(), t->second.end());
+            }
+            if (!g.isEgg && !haveSound && !cells[cell].isIced()) {
+                sortTable(lists.soundListIndex, cell);
+                haveSound = true;
+            }
+        }
+        g.moveTag = anchorOf(g, moved);
+        for (int f : flowers) {
+            auto it = lists.flowerListIndex.find(f);
+            if (it == lists.flowerListIndex.end()) {
+                lists.flowerListIndex[f] = FlowerHit{1, f};
+                sortTable(lists.removeListIndex, f);
+            } else {
+                ++it->second.count;
+            }
+        }
+        if (g.isEgg) sortTable(lists.eggListIndex, g.moveTag);
+        if (!g.isEgg && !g.isDirty) ++plainGroups;
+    }
+    lists.bonusCount = bonusCount * plainGroups;
+
+    if (firstPass && board) board->resetChessBoxGoods(allEliminateFriute);
+    cb_cgArray = source_cb_cgArray->deepCopy();
+    tmpEliminateFriuteArray = std::move(lists);
+    if (m_host) m_host->addFruitNum(TaskFruitList);
+}
+
+// --- growth and soiling ---------------------------------------------------------------------
+
+void EliminateLogic::addFriutAround(const std::vector<int>& run, int amount, std::set<int>& grown,
+                                    std::vector<CountGrowth>& out) {
+    for (int cell : run)
+        for (int n : neighbours(cell)) {
+            if (allEliminateFriute.count(n) || !getMissionFriutByIndex(n) || !grown.insert(n).second) continue;
+            addCountToCgArray(n, amount);
+            out.push_back(CountGrowth{n, amount, (*source_cb_cgArray)[n].item->getGoodsCount(), 0});
+        }
+}
+
+std::optional<CountBadge> EliminateLogic::calculateCountAndPos(const MatchGroup& g) const {
+    if (g.isEgg) return std::nullopt;
+    const std::vector<int> cellsCounted = runCellsOf(g);
+    if (cellsCounted.empty()) return std::nullopt;
+    int n = 0, s = 0;
+    int lowest = 65, highest = 0;
+    for (int c : cellsCounted) {
+        ++n;
+        s += (*source_cb_cgArray)[c].item->getGoodsCount();
+        lowest = std::min(lowest, c);
+        highest = std::max(highest, c);
+    }
+    if (!(n < s || g.isDirty)) return std::nullopt;
+    GoodsPosition a{}, b{};
+    if (tmpFruitChessBox) {
+        a = tmpFruitChessBox->getXYWithIndex(lowest);
+        b = tmpFruitChessBox->getXYWithIndex(highest);
+    }
+    return CountBadge{g.isDirty ? 0 : s + bonusCount, (a.x + b.x) / 2, (a.y + b.y) / 2};
+}
+
+const std::vector<GroupEffects>& EliminateLogic::createAnimation() {
+    groupEffects.clear();
+    if (!source_cb_cgArray) return groupEffects;
+    CellArray& cells = *source_cb_cgArray;
+    for (const MatchGroup& g : eliminateFriute) {
+        GroupEffects fx;
+        std::set<int> grown;
+        const std::vector<int> run = runCellsOf(g);
+        switch (g.ftype) {
+            case MATCH_FIVE:
+                addFriutAround(run, 1, grown, fx.around);
+                break;
+            case MATCH_FOUR:
+                addFriutAround(run, 2, grown, fx.around);
+                break;
+            case MATCH_THREE:
+                addFriutAround(run, 1, grown, fx.around);
+                break;
+            case MATCH_CROSS: {
+                addFriutAround(run, 1, grown, fx.around);
+                const int row = rowOf(g.centre), column = columnOf(g.centre);
+                auto bonus = [&](int cell, int distance) {
+                    if (allEliminateFriute.count(cell) || !getMissionFriutByIndex(cell)) return;
+                    addCountToCgArray(cell, 3);
+                    fx.lineBonus.push_back(CountGrowth{cell, 3, cells[cell].item->getGoodsCount(), distance});
+                };
+                for (int c = 1; c <= 8; ++c)
+                    bonus((row - 1) * 8 + c, std::abs(c - column));
+                for (int r = 1; r <= 8; ++r)
+                    bonus((r - 1) * 8 + column, std::abs(r - row));
+                break;
+            }
+            default:
+                break;
+        }
+        if (g.isDirty && g.ftype != MATCH_FIVE) {
+            for (int cell : cellsOf(g)) {
+                CustomGoodsSprite& piece = *cells[cell].item;
+                if (!BoardCode::isPlainFruit(piece.getValue())) continue;  // dirty already (or no fruit)
+                piece.setValue(piece.getValue() + 6);
+                fx.soiled.push_back(cell);
+            }
+        }
+        fx.badge = calculateCountAndPos(g);
+        groupEffects.push_back(std::move(fx));
+    }
+    return groupEffects;
+}

@@ -1,0 +1,100 @@
+// Shared bits of the drawing tests: an offscreen renderer, a frame drawn from a node tree, log
+// capture and pixel counting.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Renderer.h"
+
+namespace rendertest {
+
+/// Collects log lines while alive.
+class LogCapture {
+public:
+    LogCapture() {
+        engine::setLogSink([this](engine::LogLevel level, const std::string& text) { m_lines.push_back({level, text}); });
+    }
+    ~LogCapture() { engine::setLogSink(nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    /// Lines that contain `part`.
+    int count(const std::string& part) const {
+        int n = 0;
+        for (const auto& l : m_lines)
+            if (l.second.find(part) != std::string::npos) ++n;
+        return n;
+    }
+    size_t size() const { return m_lines.size(); }
+    std::string all() const {
+        std::string s;
+        for (const auto& l : m_lines) s += l.second + "\n";
+        return s;
+    }
+
+private:
+    std::vector<std::pair<engine::LogLevel, std::string>> m_lines;
+};
+
+/// Draws one frame of `root` (and its children) on `clear` and reads it back.
+inline engine::Image drawFrame(engine::Renderer& r, engine::Node& root, engine::Color4B clear = {0, 0, 0, 255}) {
+    r.beginFrame(clear);
+    root.visit(r, engine::Affine::identity(), engine::DrawState{});
+    r.endFrame();
+    return r.readPixels();
+}
+
+/// A full-design-size root to hang test nodes on.
+inline std::shared_ptr<engine::Node> makeRoot() {
+    auto root = engine::Node::create();
+    root->setContentSize(engine::kDesignSize);
+    return root;
+}
+
+/// Colours equal within `tolerance` per channel.
+inline bool within(engine::Color4B a, engine::Color4B b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
+           std::abs(a.a - b.a) <= tolerance;
+}
+/// Colours equal up to rounding and blending noise.
+inline bool same(engine::Color4B a, engine::Color4B b) { return within(a, b, 8); }
+
+/// Pixels (sampled every `step` design units) inside a design rectangle that satisfy `pred`.
+inline int countPixels(const engine::Image& img, const engine::Rect& area,
+                       const std::function<bool(engine::Color4B)>& pred, float step = 1.f) {
+    int n = 0;
+    for (float y = area.minY() + step * 0.5f; y < area.maxY(); y += step)
+        for (float x = area.minX() + step * 0.5f; x < area.maxX(); x += step)
+            if (pred(img.atDesign(x, y, engine::kDesignSize))) ++n;
+    return n;
+}
+
+/// Pixels of the whole frame (sampled every `step`) outside a design rectangle that satisfy `pred`.
+inline int countOutside(const engine::Image& img, const engine::Rect& box,
+                        const std::function<bool(engine::Color4B)>& pred, float step = 1.f) {
+    int n = 0;
+    for (float y = step * 0.5f; y < engine::kDesignSize.height; y += step)
+        for (float x = step * 0.5f; x < engine::kDesignSize.width; x += step)
+            if (!box.containsPoint({x, y}) && pred(img.atDesign(x, y, engine::kDesignSize))) ++n;
+    return n;
+}
+
+inline bool notBlack(engine::Color4B c) { return c.r > 24 || c.g > 24 || c.b > 24; }
+
+}  // namespace rendertest
+
+namespace engine {
+// Readable colours in failure messages.
+inline void PrintTo(const Color4B& c, std::ostream* os) {
+    *os << "rgba(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")";
+}
+}  // namespace engine
