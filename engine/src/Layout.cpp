@@ -68,7 +68,8 @@ std::string resolveNested(const std::string& name, const fs::path& folder) {
 }
 
 void warnUnknown(const std::string& file, const std::vector<std::string>& paths) {
-    for (const auto& p : paths) logWarning(file, ": ", p, ": unknown key ignored");
+    for (const auto& p : paths)
+        logWarning(file, ": ", p, ": unknown key ignored");
 }
 
 // --- parsing ---------------------------------------------------------------------------------
@@ -114,13 +115,15 @@ void scanNode(Document& doc, const nlohmann::json& node, const std::string& path
             throw LayoutError(doc.fileName, path + "/file", "expected a base name (no folders)");
         const std::string resolved = resolveNested(name, doc.folder);
         if (resolved.empty())
-            throw LayoutError(doc.fileName, path + "/file", "no layout \"" + name + "\" (looked next to this file and in layouts/)");
+            throw LayoutError(doc.fileName, path + "/file",
+                              "no layout \"" + name + "\" (looked next to this file and in layouts/)");
         if (static_cast<int>(chain.size()) >= kMaxNestingDepth)
             throw LayoutError(doc.fileName, path + "/file", "layouts nested too deep");
         const std::string key = cacheKey(resolved);
         if (std::find(chain.begin(), chain.end(), key) != chain.end()) {
             std::string cycle;
-            for (const auto& c : chain) cycle += fs::path(c).filename().string() + " -> ";
+            for (const auto& c : chain)
+                cycle += fs::path(c).filename().string() + " -> ";
             cycle += fs::path(key).filename().string();
             throw LayoutError(doc.fileName, path + "/file", "nested layouts form a cycle: " + cycle);
         }
@@ -171,8 +174,12 @@ void readKeyValue(LayoutProps& k, LayoutProperty property, LayoutKey& key) {
             }
             break;
         }
-        case LayoutProperty::Rotation: key.value[0] = k.number("value", 0.f); break;
-        case LayoutProperty::Opacity: key.value[0] = k.numberIn("value", 255.f, 0.f, 255.f); break;
+        case LayoutProperty::Rotation:
+            key.value[0] = k.number("value", 0.f);
+            break;
+        case LayoutProperty::Opacity:
+            key.value[0] = k.numberIn("value", 255.f, 0.f, 255.f);
+            break;
         case LayoutProperty::Color: {
             const Color3B c = k.color3("value", {});
             key.value[0] = c.r;
@@ -180,14 +187,16 @@ void readKeyValue(LayoutProps& k, LayoutProperty property, LayoutKey& key) {
             key.value[2] = c.b;
             break;
         }
-        case LayoutProperty::Visible: key.visible = k.boolean("value", true); break;
-        case LayoutProperty::Frame: key.frame = k.requiredString("value"); break;
+        case LayoutProperty::Visible:
+            key.visible = k.boolean("value", true);
+            break;
+        case LayoutProperty::Frame:
+            key.frame = k.requiredString("value");
+            break;
     }
 }
 
-bool validCallbackString(const std::string& s) {
-    return s.size() > 2 && (s[0] == '1' || s[0] == '2') && s[1] == ':';
-}
+bool validCallbackString(const std::string& s) { return s.size() > 2 && (s[0] == '1' || s[0] == '2') && s[1] == ':'; }
 
 void readSequences(Document& doc, LayoutProps& top, const NodeScan& scan) {
     LayoutTimeline& tl = *doc.timeline;
@@ -219,7 +228,8 @@ void readSequences(Document& doc, LayoutProps& top, const NodeScan& scan) {
                 if (it == scan.ids.end()) t.fail("node", "no node with id \"" + nodeId + "\"");
                 track.node = static_cast<int>(it->second);
                 const std::string prop = t.requiredString("property");
-                if (!layoutPropertyFromName(prop, track.property)) t.fail("property", "unknown property \"" + prop + "\"");
+                if (!layoutPropertyFromName(prop, track.property))
+                    t.fail("property", "unknown property \"" + prop + "\"");
                 if (track.property == LayoutProperty::Frame && !scan.slots[it->second].setFrame)
                     t.fail("property", "node \"" + nodeId + "\" has no frames to animate");
                 for (const auto& other : seq.tracks)
@@ -228,7 +238,8 @@ void readSequences(Document& doc, LayoutProps& top, const NodeScan& scan) {
                 const nlohmann::json* keys = t.raw("keys");
                 if (!keys) t.fail("keys", "missing");
                 if (!keys->is_array() || keys->empty()) t.fail("keys", "expected a non-empty array");
-                const bool discrete = track.property == LayoutProperty::Visible || track.property == LayoutProperty::Frame;
+                const bool discrete =
+                    track.property == LayoutProperty::Visible || track.property == LayoutProperty::Frame;
                 for (size_t ki = 0; ki < keys->size(); ++ki) {
                     LayoutProps k((*keys)[ki], doc.fileName, t.pathOf("keys") + "/" + std::to_string(ki), unknown);
                     LayoutKey key;
@@ -238,7 +249,9 @@ void readSequences(Document& doc, LayoutProps& top, const NodeScan& scan) {
                         k.fail("t", "keys must be in time order");
                     readKeyValue(k, track.property, key);
                     if (discrete) {
-                        if (k.has("ease") || k.has("rate")) k.fail(k.has("ease") ? "ease" : "rate", "frame and visibility keys switch at their time; they take no easing");
+                        if (k.has("ease") || k.has("rate"))
+                            k.fail(k.has("ease") ? "ease" : "rate",
+                                   "frame and visibility keys switch at their time; they take no easing");
                         key.easing.type = LayoutEasing::Type::Instant;
                     } else {
                         key.easing = readEasing(k);
@@ -266,7 +279,8 @@ void readSequences(Document& doc, LayoutProps& top, const NodeScan& scan) {
                              [](const LayoutCallbackKey& a, const LayoutCallbackKey& b) { return a.time < b.time; });
             for (size_t ci = 0; ci < cbs->size(); ++ci) {
                 const std::string v = (*cbs)[ci]["value"].get<std::string>();
-                if (std::find(tl.timelineCallbacks.begin(), tl.timelineCallbacks.end(), v) == tl.timelineCallbacks.end())
+                if (std::find(tl.timelineCallbacks.begin(), tl.timelineCallbacks.end(), v) ==
+                    tl.timelineCallbacks.end())
                     tl.timelineCallbacks.push_back(v);
             }
         }

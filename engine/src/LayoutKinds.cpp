@@ -8,8 +8,8 @@
 #include "engine/BitmapFontLabel.h"
 #include "engine/DigitLabel.h"
 #include "engine/Label.h"
-#include "engine/Layout.h"
 #include "engine/LayerColor.h"
+#include "engine/Layout.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
 
@@ -68,7 +68,8 @@ LayoutProps::LayoutProps(const nlohmann::json& object, std::string file, std::st
 
 LayoutProps::~LayoutProps() {
     if (!m_unknown) return;
-    for (const auto& k : unusedKeys()) m_unknown->push_back(pathOf(k));
+    for (const auto& k : unusedKeys())
+        m_unknown->push_back(pathOf(k));
 }
 
 const nlohmann::json* LayoutProps::find(const std::string& key) {
@@ -219,72 +220,72 @@ void registerEngineKinds(std::map<std::string, LayoutKind>& kinds) {
     kinds["layer"] = {[](LayoutProps&) -> Node::Ptr { return Layer::create(); }, nullptr, nullptr};
     kinds["scene"] = {[](LayoutProps&) -> Node::Ptr { return Scene::create(); }, nullptr, nullptr};
     // Colour and opacity are the common "color" and "opacity" fields.
-    kinds["colorLayer"] = {[](LayoutProps&) -> Node::Ptr { return LayerColor::create(Color4B{255, 255, 255, 255}); },
+    kinds["colorLayer"] = {[](LayoutProps&) -> Node::Ptr {
+                               return LayerColor::create(Color4B{255, 255, 255, 255});
+                           },
                            nullptr, nullptr};
 
-    kinds["sprite"] = {
-        [](LayoutProps& p) -> Node::Ptr {
-            const bool hasFrame = p.has("frame");
-            const bool hasImage = p.has("image");
-            if (hasFrame && hasImage) p.fail("image", "a sprite takes \"frame\" or \"image\", not both");
-            // A missing frame or image logs once and shows the placeholder: the layout still loads.
-            if (hasFrame) return Sprite::createWithFrameName(p.requiredString("frame"));
-            if (hasImage) return Sprite::create(p.requiredString("image"));
-            return Sprite::create();
-        },
-        [](Node& n, LayoutProps& p) {
-            auto* s = dynamic_cast<Sprite*>(&n);
-            if (!s) return;
-            s->setFlippedX(p.boolean("flipX", false));
-            s->setFlippedY(p.boolean("flipY", false));
-        },
-        [](Node& n, const std::string& frame) {
-            if (auto* s = dynamic_cast<Sprite*>(&n)) s->setFrame(frame);
-        }};
+    kinds["sprite"] = {[](LayoutProps& p) -> Node::Ptr {
+                           const bool hasFrame = p.has("frame");
+                           const bool hasImage = p.has("image");
+                           if (hasFrame && hasImage) p.fail("image", "a sprite takes \"frame\" or \"image\", not both");
+                           // A missing frame or image logs once and shows the placeholder: the layout still loads.
+                           if (hasFrame) return Sprite::createWithFrameName(p.requiredString("frame"));
+                           if (hasImage) return Sprite::create(p.requiredString("image"));
+                           return Sprite::create();
+                       },
+                       [](Node& n, LayoutProps& p) {
+                           auto* s = dynamic_cast<Sprite*>(&n);
+                           if (!s) return;
+                           s->setFlippedX(p.boolean("flipX", false));
+                           s->setFlippedY(p.boolean("flipY", false));
+                       },
+                       [](Node& n, const std::string& frame) {
+                           if (auto* s = dynamic_cast<Sprite*>(&n)) s->setFrame(frame);
+                       }};
 
-    kinds["label"] = {
-        [](LayoutProps& p) -> Node::Ptr {
-            return Label::create(p.string("text", ""), p.numberIn("fontSize", 24.f, 1.f, 1000.f),
-                                 p.string("language", "en"));
-        },
-        [](Node& n, LayoutProps& p) {
-            auto* label = dynamic_cast<Label*>(&n);
-            if (!label) return;
-            auto& l = *label;
-            if (p.has("fontFile")) l.setFontFile(p.requiredString("fontFile"));
-            if (p.has("bold")) l.setBold(p.boolean("bold", false));
-            l.setHorizontalAlignment(toAlignment(p.alignment("align", 1)));
-            if (p.has("dimensions")) {
-                const Size d = p.size("dimensions", {});
-                l.setDimensions(d.width, d.height);
-            }
-            if (auto o = p.object("outline"))
-                l.enableOutline(o->color4("color", Color4B{0, 0, 0, 255}),
-                                static_cast<int>(o->numberIn("thickness", 2.f, 1.f, 16.f)));
-            if (auto s = p.object("shadow"))
-                l.enableShadow(s->color4("color", Color4B{0, 0, 0, 160}), s->vec2("offset", {2.f, -2.f}));
-        },
-        nullptr};
+    kinds["label"] = {[](LayoutProps& p) -> Node::Ptr {
+                          return Label::create(p.string("text", ""), p.numberIn("fontSize", 24.f, 1.f, 1000.f),
+                                               p.string("language", "en"));
+                      },
+                      [](Node& n, LayoutProps& p) {
+                          auto* label = dynamic_cast<Label*>(&n);
+                          if (!label) return;
+                          auto& l = *label;
+                          if (p.has("fontFile")) l.setFontFile(p.requiredString("fontFile"));
+                          if (p.has("bold")) l.setBold(p.boolean("bold", false));
+                          l.setHorizontalAlignment(toAlignment(p.alignment("align", 1)));
+                          if (p.has("dimensions")) {
+                              const Size d = p.size("dimensions", {});
+                              l.setDimensions(d.width, d.height);
+                          }
+                          if (auto o = p.object("outline"))
+                              l.enableOutline(o->color4("color", Color4B{0, 0, 0, 255}),
+                                              static_cast<int>(o->numberIn("thickness", 2.f, 1.f, 16.f)));
+                          if (auto s = p.object("shadow"))
+                              l.enableShadow(s->color4("color", Color4B{0, 0, 0, 160}), s->vec2("offset", {2.f, -2.f}));
+                      },
+                      nullptr};
 
-    kinds["digitLabel"] = {
-        [](LayoutProps& p) -> Node::Ptr {
-            const std::string strip = p.requiredString("strip");
-            const Size item = p.size("itemSize", {});
-            if (!p.has("itemSize")) p.fail("itemSize", "missing");
-            if (item.width < 1.f || item.height < 1.f) p.fail("itemSize", "expected a size of at least [1, 1]");
-            const std::string start = p.string("startChar", "0");
-            if (start.size() != 1) p.fail("startChar", "expected one character");
-            return DigitLabel::create(p.string("text", ""), strip, static_cast<int>(item.width),
-                                      static_cast<int>(item.height), start[0]);
-        },
-        nullptr, nullptr};
+    kinds["digitLabel"] = {[](LayoutProps& p) -> Node::Ptr {
+                               const std::string strip = p.requiredString("strip");
+                               const Size item = p.size("itemSize", {});
+                               if (!p.has("itemSize")) p.fail("itemSize", "missing");
+                               if (item.width < 1.f || item.height < 1.f)
+                                   p.fail("itemSize", "expected a size of at least [1, 1]");
+                               const std::string start = p.string("startChar", "0");
+                               if (start.size() != 1) p.fail("startChar", "expected one character");
+                               return DigitLabel::create(p.string("text", ""), strip, static_cast<int>(item.width),
+                                                         static_cast<int>(item.height), start[0]);
+                           },
+                           nullptr, nullptr};
 
-    kinds["bitmapLabel"] = {
-        [](LayoutProps& p) -> Node::Ptr {
-            const std::string font = p.requiredString("font");
-            return BitmapFontLabel::create(p.string("text", ""), font, toAlignment(p.alignment("align", 1)));
-        },
-        nullptr, nullptr};
+    kinds["bitmapLabel"] = {[](LayoutProps& p) -> Node::Ptr {
+                                const std::string font = p.requiredString("font");
+                                return BitmapFontLabel::create(p.string("text", ""), font,
+                                                               toAlignment(p.alignment("align", 1)));
+                            },
+                            nullptr, nullptr};
 }
 
 std::map<std::string, LayoutKind>& registry() {
@@ -315,7 +316,8 @@ const LayoutKind* findLayoutKind(const std::string& name) {
 
 std::vector<std::string> layoutKindNames() {
     std::vector<std::string> names{"layout"};
-    for (const auto& [name, kind] : registry()) names.push_back(name);
+    for (const auto& [name, kind] : registry())
+        names.push_back(name);
     std::sort(names.begin(), names.end());
     return names;
 }

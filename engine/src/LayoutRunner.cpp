@@ -47,12 +47,16 @@ int keyAtOrBefore(const std::vector<LayoutKey>& keys, double t) {
 int componentsOf(LayoutProperty p) {
     switch (p) {
         case LayoutProperty::Position:
-        case LayoutProperty::Scale: return 2;
+        case LayoutProperty::Scale:
+            return 2;
         case LayoutProperty::Rotation:
-        case LayoutProperty::Opacity: return 1;
-        case LayoutProperty::Color: return 3;
+        case LayoutProperty::Opacity:
+            return 1;
+        case LayoutProperty::Color:
+            return 3;
         case LayoutProperty::Visible:
-        case LayoutProperty::Frame: return 0;
+        case LayoutProperty::Frame:
+            return 0;
     }
     return 0;
 }
@@ -65,14 +69,16 @@ void evaluate(const LayoutTrack& track, double t, float out[3]) {
     if (i < 0) i = 0;
     const LayoutKey& a = keys[static_cast<size_t>(i)];
     if (static_cast<size_t>(i) + 1 >= keys.size()) {
-        for (int c = 0; c < n; ++c) out[c] = a.value[c];
+        for (int c = 0; c < n; ++c)
+            out[c] = a.value[c];
         return;
     }
     const LayoutKey& b = keys[static_cast<size_t>(i) + 1];
     const double span = b.time - a.time;
     const float u = span > 0.0 ? static_cast<float>(std::clamp((t - a.time) / span, 0.0, 1.0)) : 1.f;
     const float e = a.easing.apply(u);
-    for (int c = 0; c < n; ++c) out[c] = a.value[c] + (b.value[c] - a.value[c]) * e;
+    for (int c = 0; c < n; ++c)
+        out[c] = a.value[c] + (b.value[c] - a.value[c]) * e;
 }
 
 void readCurrent(const Node& node, LayoutProperty p, float out[3]) {
@@ -85,27 +91,43 @@ void readCurrent(const Node& node, LayoutProperty p, float out[3]) {
             out[0] = node.getScaleX();
             out[1] = node.getScaleY();
             break;
-        case LayoutProperty::Rotation: out[0] = node.getRotation(); break;
-        case LayoutProperty::Opacity: out[0] = node.getOpacity(); break;
+        case LayoutProperty::Rotation:
+            out[0] = node.getRotation();
+            break;
+        case LayoutProperty::Opacity:
+            out[0] = node.getOpacity();
+            break;
         case LayoutProperty::Color:
             out[0] = node.getColor().r;
             out[1] = node.getColor().g;
             out[2] = node.getColor().b;
             break;
         case LayoutProperty::Visible:
-        case LayoutProperty::Frame: break;
+        case LayoutProperty::Frame:
+            break;
     }
 }
 
 void applyNumeric(Node& node, LayoutProperty p, const float v[3]) {
     switch (p) {
-        case LayoutProperty::Position: node.setPosition(v[0], v[1]); break;
-        case LayoutProperty::Scale: node.setScale(v[0], v[1]); break;
-        case LayoutProperty::Rotation: node.setRotation(v[0]); break;
-        case LayoutProperty::Opacity: node.setOpacity(toByte(v[0])); break;
-        case LayoutProperty::Color: node.setColor(Color3B{toByte(v[0]), toByte(v[1]), toByte(v[2])}); break;
+        case LayoutProperty::Position:
+            node.setPosition(v[0], v[1]);
+            break;
+        case LayoutProperty::Scale:
+            node.setScale(v[0], v[1]);
+            break;
+        case LayoutProperty::Rotation:
+            node.setRotation(v[0]);
+            break;
+        case LayoutProperty::Opacity:
+            node.setOpacity(toByte(v[0]));
+            break;
+        case LayoutProperty::Color:
+            node.setColor(Color3B{toByte(v[0]), toByte(v[1]), toByte(v[2])});
+            break;
         case LayoutProperty::Visible:
-        case LayoutProperty::Frame: break;
+        case LayoutProperty::Frame:
+            break;
     }
 }
 
@@ -119,16 +141,23 @@ float LayoutEasing::apply(float t) const {
     constexpr float pi = std::numbers::pi_v<float>;
     const float r = rate > 0.f ? rate : 2.f;
     switch (type) {
-        case Type::Linear: return t;
-        case Type::Instant: return 0.f;
-        case Type::EaseIn: return std::pow(t, r);
-        case Type::EaseOut: return 1.f - std::pow(1.f - t, r);
+        case Type::Linear:
+            return t;
+        case Type::Instant:
+            return 0.f;
+        case Type::EaseIn:
+            return std::pow(t, r);
+        case Type::EaseOut:
+            return 1.f - std::pow(1.f - t, r);
         case Type::EaseInOut:
             if (t < 0.5f) return 0.5f * std::pow(2.f * t, r);
             return 1.f - 0.5f * std::pow(2.f * (1.f - t), r);
-        case Type::SineIn: return 1.f - std::cos(t * pi / 2.f);
-        case Type::SineOut: return std::sin(t * pi / 2.f);
-        case Type::SineInOut: return -0.5f * (std::cos(pi * t) - 1.f);
+        case Type::SineIn:
+            return 1.f - std::cos(t * pi / 2.f);
+        case Type::SineOut:
+            return std::sin(t * pi / 2.f);
+        case Type::SineInOut:
+            return -0.5f * (std::cos(pi * t) - 1.f);
         case Type::BackIn: {
             constexpr float s = 1.70158f;
             return t * t * ((s + 1.f) * t - s);
@@ -145,7 +174,8 @@ float LayoutEasing::apply(float t) const {
             u -= 2.f;
             return 0.5f * (u * u * ((s + 1.f) * u + s) + 2.f);
         }
-        case Type::BounceOut: return bounceOut(t);
+        case Type::BounceOut:
+            return bounceOut(t);
         case Type::ElasticOut: {
             constexpr float period = 0.3f;
             return std::pow(2.f, -10.f * t) * std::sin((t - period / 4.f) * 2.f * pi / period) + 1.f;
@@ -156,10 +186,10 @@ float LayoutEasing::apply(float t) const {
 
 bool LayoutEasing::fromName(const std::string& name, Type& type) {
     static const std::pair<const char*, Type> names[] = {
-        {"linear", Type::Linear},       {"instant", Type::Instant},     {"easeIn", Type::EaseIn},
-        {"easeOut", Type::EaseOut},     {"easeInOut", Type::EaseInOut}, {"sineIn", Type::SineIn},
-        {"sineOut", Type::SineOut},     {"sineInOut", Type::SineInOut}, {"backIn", Type::BackIn},
-        {"backOut", Type::BackOut},     {"backInOut", Type::BackInOut}, {"bounceOut", Type::BounceOut},
+        {"linear", Type::Linear},         {"instant", Type::Instant},     {"easeIn", Type::EaseIn},
+        {"easeOut", Type::EaseOut},       {"easeInOut", Type::EaseInOut}, {"sineIn", Type::SineIn},
+        {"sineOut", Type::SineOut},       {"sineInOut", Type::SineInOut}, {"backIn", Type::BackIn},
+        {"backOut", Type::BackOut},       {"backInOut", Type::BackInOut}, {"bounceOut", Type::BounceOut},
         {"elasticOut", Type::ElasticOut},
     };
     for (const auto& [n, t] : names)
@@ -232,7 +262,8 @@ LayoutRunner::Ptr LayoutRunner::create(std::shared_ptr<const LayoutTimeline> tim
     Ptr r(new LayoutRunner(std::move(timeline)));
     r->m_root = root;
     r->m_nodes.resize(r->m_timeline->nodes.size());
-    for (size_t i = 0; i < nodes.size() && i < r->m_nodes.size(); ++i) r->m_nodes[i] = nodes[i];
+    for (size_t i = 0; i < nodes.size() && i < r->m_nodes.size(); ++i)
+        r->m_nodes[i] = nodes[i];
     return r;
 }
 
@@ -347,7 +378,8 @@ void LayoutRunner::applyTween(float u) {
         float to[3] = {0.f, 0.f, 0.f};
         evaluate(track, 0.0, to);
         float v[3] = {0.f, 0.f, 0.f};
-        for (int k = 0; k < c; ++k) v[k] = m_tweenFrom[i].value[k] + (to[k] - m_tweenFrom[i].value[k]) * u;
+        for (int k = 0; k < c; ++k)
+            v[k] = m_tweenFrom[i].value[k] + (to[k] - m_tweenFrom[i].value[k]) * u;
         applyNumeric(*n, track.property, v);
     }
 }

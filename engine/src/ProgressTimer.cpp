@@ -127,8 +127,9 @@ void ProgressTimer::draw(Renderer& renderer, const Affine& toWorld, const DrawSt
     TexturePtr tex;
     float u0 = 0.f, v0 = 0.f, u1 = 1.f, v1 = 1.f;
     if (!m_sprite->pictureFor(renderer, tex, u0, v0, u1, v1)) return;
-    std::vector<Vec2> positions, uvs;
-    std::vector<int> indices;
+    auto& positions = m_positions;
+    auto& uvs = m_uvs;
+    auto& indices = m_indices;
     buildGeometry(u0, v0, u1, v1, positions, uvs, indices);
     if (indices.empty()) return;
     // The sprite's own tint and opacity count too: the timer shows it as it would look.

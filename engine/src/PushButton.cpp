@@ -137,12 +137,8 @@ void PushButton::setPreferredSize(Size size) {
 
 void PushButton::setContentSize(Size s) {
     // Sizing from outside (layouts) is a preferred size; refreshLook sizes the node itself.
-    if (!m_settingSize) {
-        m_preferredSize = s;
-        refreshLook();
-        return;
-    }
-    Node::setContentSize(s);
+    m_preferredSize = s;
+    refreshLook();
 }
 
 PushButton::State PushButton::getState() const {
@@ -168,9 +164,7 @@ void PushButton::refreshLook() {
             size = Size();
         }
     }
-    m_settingSize = true;
     Node::setContentSize(size);
-    m_settingSize = false;
 
     Node* shownBg = m_backgrounds[s] ? m_backgrounds[s].get() : m_backgrounds[kNormal].get();
     for (const auto& bg : m_backgrounds) {

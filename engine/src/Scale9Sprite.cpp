@@ -95,14 +95,12 @@ void Scale9Sprite::draw(Renderer& renderer, const Affine& toWorld, const DrawSta
         tex = textureForFrame(renderer, *SpriteFrameCache::placeholder());
         if (!tex) return;
     }
-    std::vector<Vec2> positions, uvs;
-    std::vector<int> indices;
-    buildGrid(cs, getOriginalSize(), effectiveCapInsets(), u0, v0, u1, v1, positions, uvs, indices);
+    buildGrid(cs, getOriginalSize(), effectiveCapInsets(), u0, v0, u1, v1, m_positions, m_uvs, m_indices);
     const Color4B color = drawutil::vertexColor(state);
-    m_vertices.resize(positions.size());
-    for (size_t i = 0; i < positions.size(); ++i) m_vertices[i] = {toWorld.apply(positions[i]), color, uvs[i]};
-    renderer.drawTriangles(tex.get(), m_vertices.data(), static_cast<int>(m_vertices.size()), indices.data(),
-                           static_cast<int>(indices.size()));
+    m_vertices.resize(m_positions.size());
+    for (size_t i = 0; i < m_positions.size(); ++i) m_vertices[i] = {toWorld.apply(m_positions[i]), color, m_uvs[i]};
+    renderer.drawTriangles(tex.get(), m_vertices.data(), static_cast<int>(m_vertices.size()), m_indices.data(),
+                           static_cast<int>(m_indices.size()));
 }
 
 

@@ -15,10 +15,16 @@ namespace {
 
 // Indexed by language code; Hungarian (9) and Arabic (11) have no table of their own.
 constexpr std::array<std::string_view, engine::kLanguageCount> kTables = {
-    "Localizable_en", "Localizable_ch", "Localizable_fr", "Localizable_it", "Localizable_ge",
-    "Localizable_sp", "Localizable_ru", "Localizable_ko", "Localizable_jp", "",
-    "Localizable_po", "",               "Localizable_du", "Localizable_id", "Localizable_in",
-    "Localizable_my", "Localizable_ph", "Localizable_th", "Localizable_vn",
+    "Localizable_en", "Localizable_ch",
+    "Localizable_fr", "Localizable_it",
+    "Localizable_ge", "Localizable_sp",
+    "Localizable_ru", "Localizable_ko",
+    "Localizable_jp", "",
+    "Localizable_po", "",
+    "Localizable_du", "Localizable_id",
+    "Localizable_in", "Localizable_my",
+    "Localizable_ph", "Localizable_th",
+    "Localizable_vn",
 };
 
 // Text tables are small; anything bigger is not one of ours.

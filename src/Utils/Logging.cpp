@@ -43,7 +43,8 @@ void dumpValue(const SaveValue& value, const std::string& name, const std::strin
         return;
     }
     printLine(indent + name + " = {");
-    for (const auto& [key, child] : *table) dumpValue(child, keyText(key), indent + "    ", level + 1, depth);
+    for (const auto& [key, child] : *table)
+        dumpValue(child, keyText(key), indent + "    ", level + 1, depth);
     printLine(indent + "}");
 }
 
@@ -95,11 +96,16 @@ std::string numberText(double value) {
 
 std::string valueText(const SaveValue& value) {
     switch (value.kind()) {
-        case SaveValue::Kind::Nil: return "nil";
-        case SaveValue::Kind::Boolean: return value.boolOr(false) ? "true" : "false";
-        case SaveValue::Kind::Number: return numberText(value.numberOr(0));
-        case SaveValue::Kind::String: return value.stringOr("");
-        case SaveValue::Kind::Table: return "table";
+        case SaveValue::Kind::Nil:
+            return "nil";
+        case SaveValue::Kind::Boolean:
+            return value.boolOr(false) ? "true" : "false";
+        case SaveValue::Kind::Number:
+            return numberText(value.numberOr(0));
+        case SaveValue::Kind::String:
+            return value.stringOr("");
+        case SaveValue::Kind::Table:
+            return "table";
     }
     return "?";
 }
@@ -150,7 +156,8 @@ void GF_trace(std::optional<std::string_view> message) {
     const int n = backtrace(frames, 64);
     std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(frames, n), std::free);
     // Frame 0 is this function itself.
-    for (int i = 1; i < n; ++i) printLine("\t" + (symbols ? demangledFrame(symbols.get()[i]) : std::string("?")));
+    for (int i = 1; i < n; ++i)
+        printLine("\t" + (symbols ? demangledFrame(symbols.get()[i]) : std::string("?")));
     printLine(kDashes);
 }
 
@@ -191,7 +198,9 @@ std::map<std::string, std::shared_ptr<void>>& FV_TEMP_RETAIN() {
     return registry;
 }
 
-void GF_retainObject(const std::string& key, std::shared_ptr<void> object) { FV_TEMP_RETAIN()[key] = std::move(object); }
+void GF_retainObject(const std::string& key, std::shared_ptr<void> object) {
+    FV_TEMP_RETAIN()[key] = std::move(object);
+}
 
 void GF_releaseObject(const std::string& key) { FV_TEMP_RETAIN().erase(key); }
 

@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "SaveValue.h"
+#include "engine/Log.h"
 
 /// Debug switch: value dumps and traces print only when it is on. Off in every shipped build.
 extern bool DEBUG_MODE;
@@ -60,8 +61,10 @@ std::string text(const T& v) {
 
 /// Prints its arguments as text on one line, separated by tabs. It is not a formatter: a "%s" in a
 /// string prints as "%s". Numbers print with up to 14 significant digits, booleans as true/false.
+/// (Never chosen for the engine's own logLine(LogLevel, text), which code with `using namespace engine`
+/// also sees.)
 template <class... A>
-void logLine(const A&... values) {
+requires(!(std::is_same_v<std::decay_t<A>, engine::LogLevel> || ...)) void logLine(const A&... values) {
     if (!logging_detail::logSwitchOn()) return;
     std::string line;
     bool first = true;
@@ -105,17 +108,13 @@ T clone(const T& value) {
     return value;
 }
 template <class C>
-    requires requires(C& c) { c.clear(); }
-void GF_clearTable(C& container) {
-    container.clear();
-}
+requires requires(C& c) { c.clear(); }
+void GF_clearTable(C& container) { container.clear(); }
 template <class C>
-    requires requires(const C& c) {
-        { c.size() } -> std::convertible_to<size_t>;
-    }
-size_t GF_getTableLength(const C& container) {
-    return container.size();
+requires requires(const C& c) {
+    { c.size() } -> std::convertible_to<size_t>;
 }
+size_t GF_getTableLength(const C& container) { return container.size(); }
 
 /// True when `path` is a file that opens for reading (a folder or a missing path is false).
 bool GF_file_exists(const std::string& path);

@@ -26,12 +26,23 @@ void appendString(std::string& out, std::string_view s) {
     out += '"';
     for (char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\0': out += "\\000"; break;
-            default: out += c;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\0':
+                out += "\\000";
+                break;
+            default:
+                out += c;
         }
     }
     out += '"';
@@ -39,17 +50,24 @@ void appendString(std::string& out, std::string_view s) {
 
 void appendScalar(std::string& out, const SaveValue& v) {
     switch (v.kind()) {
-        case SaveValue::Kind::Boolean: out += v.boolOr(false) ? "true" : "false"; return;
-        case SaveValue::Kind::Number: out += SaveCodec::formatNumber(v.numberOr(0)); return;
-        case SaveValue::Kind::String: appendString(out, v.stringOr("")); return;
-        default: throw SaveCodecError("cannot serialize a " + std::string(v.kindName()));
+        case SaveValue::Kind::Boolean:
+            out += v.boolOr(false) ? "true" : "false";
+            return;
+        case SaveValue::Kind::Number:
+            out += SaveCodec::formatNumber(v.numberOr(0));
+            return;
+        case SaveValue::Kind::String:
+            appendString(out, v.stringOr(""));
+            return;
+        default:
+            throw SaveCodecError("cannot serialize a " + std::string(v.kindName()));
     }
 }
 
 void checkDepth(int depth) {
     if (depth > Settings::kMaxSaveDepth)
-        throw SaveCodecError("cannot serialize a table nested deeper than " +
-                             std::to_string(Settings::kMaxSaveDepth) + " levels");
+        throw SaveCodecError("cannot serialize a table nested deeper than " + std::to_string(Settings::kMaxSaveDepth) +
+                             " levels");
 }
 
 void appendRecord(std::string& out, const SaveValue& v, int depth) {
@@ -177,13 +195,15 @@ private:
 
     std::string_view readName() {
         const size_t start = m_pos;
-        while (!atEnd() && isNameChar(m_s[m_pos])) ++m_pos;
+        while (!atEnd() && isNameChar(m_s[m_pos]))
+            ++m_pos;
         return m_s.substr(start, m_pos - start);
     }
 
     bool readDigits() {
         const size_t start = m_pos;
-        while (!atEnd() && m_s[m_pos] >= '0' && m_s[m_pos] <= '9') ++m_pos;
+        while (!atEnd() && m_s[m_pos] >= '0' && m_s[m_pos] <= '9')
+            ++m_pos;
         return m_pos > start;
     }
 
@@ -221,12 +241,24 @@ private:
             if (atEnd()) return fail("a string ends inside an escape");
             const char e = m_s[m_pos++];
             switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '\n': out += '\n'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '\n':
+                    out += '\n';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 default: {
                     if (e < '0' || e > '9') {
                         --m_pos;
@@ -246,10 +278,17 @@ private:
         SaveValue v;
         if (!readValue(v, depth)) return false;
         switch (v.kind()) {
-            case SaveValue::Kind::Boolean: key = SaveKey::boolean(v.boolOr(false)); return true;
-            case SaveValue::Kind::Number: key = SaveKey(v.numberOr(0)); return true;
-            case SaveValue::Kind::String: key = SaveKey(v.stringOr("")); return true;
-            default: return fail("a table cannot be a key");
+            case SaveValue::Kind::Boolean:
+                key = SaveKey::boolean(v.boolOr(false));
+                return true;
+            case SaveValue::Kind::Number:
+                key = SaveKey(v.numberOr(0));
+                return true;
+            case SaveValue::Kind::String:
+                key = SaveKey(v.stringOr(""));
+                return true;
+            default:
+                return fail("a table cannot be a key");
         }
     }
 

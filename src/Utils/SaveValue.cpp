@@ -58,7 +58,8 @@ SaveTable& SaveTable::operator=(SaveTable&&) noexcept = default;
 SaveTable::~SaveTable() = default;
 
 SaveTable::SaveTable(std::initializer_list<Entry> entries) {
-    for (const Entry& e : entries) set(e.first, e.second);
+    for (const Entry& e : entries)
+        set(e.first, e.second);
 }
 
 void SaveTable::set(const SaveKey& key, SaveValue value) {
@@ -105,7 +106,8 @@ size_t SaveTable::size() const { return m_entries.size(); }
 
 size_t SaveTable::listLength() const {
     size_t n = 0;
-    while (has(static_cast<double>(n + 1))) ++n;
+    while (has(static_cast<double>(n + 1)))
+        ++n;
     return n;
 }
 
@@ -130,11 +132,16 @@ bool SaveTable::operator==(const SaveTable& other) const {
 
 std::string_view SaveValue::kindName(Kind kind) {
     switch (kind) {
-        case Kind::Nil: return "nil";
-        case Kind::Boolean: return "boolean";
-        case Kind::Number: return "number";
-        case Kind::String: return "string";
-        case Kind::Table: return "table";
+        case Kind::Nil:
+            return "nil";
+        case Kind::Boolean:
+            return "boolean";
+        case Kind::Number:
+            return "number";
+        case Kind::String:
+            return "string";
+        case Kind::Table:
+            return "table";
     }
     return "unknown";
 }

@@ -20,6 +20,7 @@ class SaveKey {
 public:
     /// A number key (also for whole numbers: 101 and 101.0 are one key). NaN throws std::invalid_argument.
     SaveKey(double number);
+    /// Number keys from whole numbers of any width.
     SaveKey(int number) : SaveKey(static_cast<double>(number)) {}
     SaveKey(long number) : SaveKey(static_cast<double>(number)) {}
     SaveKey(long long number) : SaveKey(static_cast<double>(number)) {}
@@ -28,11 +29,13 @@ public:
     SaveKey(unsigned long long number) : SaveKey(static_cast<double>(number)) {}
     /// A string key.
     SaveKey(std::string text) : m_value(std::move(text)) {}
+    /// String keys from literals and views.
     SaveKey(const char* text) : m_value(std::string(text)) {}
     SaveKey(std::string_view text) : m_value(std::string(text)) {}
     /// A boolean key; spelled out so that a pointer never turns into one by accident.
     static SaveKey boolean(bool value);
 
+    /// The kind of the key.
     bool isBool() const { return m_value.index() == 0; }
     bool isNumber() const { return m_value.index() == 1; }
     bool isString() const { return m_value.index() == 2; }
@@ -45,6 +48,7 @@ public:
     /// The key as the value it is.
     SaveValue toValue() const;
 
+    /// Keys compare by kind, then by value (the order of the look-up index, not of the entries).
     bool operator==(const SaveKey&) const = default;
     std::strong_ordering operator<=>(const SaveKey& other) const;
 
@@ -60,9 +64,11 @@ class SaveTable {
 public:
     using Entry = std::pair<SaveKey, SaveValue>;
 
+    /// An empty table.
     SaveTable();
     /// A table from entries, in order; a later duplicate key replaces the earlier value.
     SaveTable(std::initializer_list<Entry> entries);
+    /// Copies are whole and independent; moves leave the source empty.
     SaveTable(const SaveTable&);
     SaveTable(SaveTable&&) noexcept;
     SaveTable& operator=(const SaveTable&);
@@ -83,6 +89,7 @@ public:
     void append(SaveValue value);
     /// The number of key-value pairs.
     size_t size() const;
+    /// True when the table has no key.
     bool empty() const { return size() == 0; }
     /// The length of the list part: the count of keys 1, 2, 3 ... present without a gap.
     size_t listLength() const;
@@ -109,7 +116,9 @@ public:
     /// Nil: "nothing" (a missing key, a file that gave no record).
     SaveValue() = default;
     SaveValue(std::nullptr_t) {}
+    /// A boolean.
     SaveValue(bool value) : m_value(value) {}
+    /// A number, from any arithmetic type (whole numbers up to 2^53 are exact).
     SaveValue(int value) : m_value(static_cast<double>(value)) {}
     SaveValue(long value) : m_value(static_cast<double>(value)) {}
     SaveValue(long long value) : m_value(static_cast<double>(value)) {}
@@ -117,16 +126,20 @@ public:
     SaveValue(unsigned long value) : m_value(static_cast<double>(value)) {}
     SaveValue(unsigned long long value) : m_value(static_cast<double>(value)) {}
     SaveValue(double value) : m_value(value) {}
+    /// A string (any bytes).
     SaveValue(std::string value) : m_value(std::move(value)) {}
     SaveValue(std::string_view value) : m_value(std::string(value)) {}
     SaveValue(const char* value) : m_value(std::string(value)) {}
+    /// A table.
     SaveValue(SaveTable table) : m_value(std::move(table)) {}
 
+    /// The kind of the value.
     Kind kind() const { return static_cast<Kind>(m_value.index()); }
     /// The kind's name as the error texts use it: "nil", "boolean", "number", "string", "table".
     std::string_view kindName() const;
     static std::string_view kindName(Kind kind);
 
+    /// Tests of the kind.
     bool isNil() const { return kind() == Kind::Nil; }
     bool isBool() const { return kind() == Kind::Boolean; }
     bool isNumber() const { return kind() == Kind::Number; }
@@ -150,6 +163,7 @@ public:
     /// The value under a key of this table; nil when this is no table or the key is absent.
     const SaveValue& get(const SaveKey& key) const;
 
+    /// Same kind and equal value (tables: same keys with equal values, in any order).
     bool operator==(const SaveValue& other) const { return m_value == other.m_value; }
 
 private:

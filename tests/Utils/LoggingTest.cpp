@@ -33,6 +33,17 @@ TEST(LogLine, PrintsValuesTabSeparatedAndIsNoFormatter) {
     EXPECT_EQ(log.lines()[0].first, engine::LogLevel::Info);
 }
 
+TEST(LogLine, EngineLevelledLinesStillReachTheEngineLogger) {
+    LogCapture log;
+    {
+        using namespace engine;
+        logLine(LogLevel::Warning, std::string("from the engine"));
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].first, engine::LogLevel::Warning);
+    EXPECT_EQ(log.lines()[0].second, "from the engine");
+}
+
 TEST(LogLine, NetLogFillsPlaceholdersInOrder) {
     LogCapture log;
     netLogLine("got {} of {} ({})", 3, "beans");
@@ -41,7 +52,8 @@ TEST(LogLine, NetLogFillsPlaceholdersInOrder) {
 }
 
 SaveValue selfLikeRecord() {
-    return SaveTable{{"playerHeart", 5}, {"SettingInfo", SaveTable{{"settingBgMusic", true}, {"deep", SaveTable{{"x", 1}}}}}};
+    return SaveTable{{"playerHeart", 5},
+                     {"SettingInfo", SaveTable{{"settingBgMusic", true}, {"deep", SaveTable{{"x", 1}}}}}};
 }
 
 TEST(Dump, PrintsATreeOnlyInDebugMode) {
@@ -86,7 +98,8 @@ TEST(Dump, StopsAtTheGivenDepthAndNamesTheUnnamed) {
 TEST(Dump, ReloadableFormQuotesAllButNumbers) {
     DebugOn debug;
     LogCapture log;
-    GF_dumpPr(SaveTable{{"n", 5}, {"s", "hi"}, {"b", true}, {"list", SaveTable{{1, 9}, {2, SaveTable{{"k", 1}}}}}}, "r");
+    GF_dumpPr(SaveTable{{"n", 5}, {"s", "hi"}, {"b", true}, {"list", SaveTable{{1, 9}, {2, SaveTable{{"k", 1}}}}}},
+              "r");
     EXPECT_EQ(log.texts(), (std::vector<std::string>{
                                "- r = {",
                                "-     n = 5,",

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <locale>
 #include <cctype>
+#include <clocale>
 #include <cmath>
-#include <numbers>
 #include <cstdlib>
+#include <locale>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -51,7 +51,8 @@ SaveValue realisticRecord() {
     props.set(102, SaveTable{{"count", 0}, {"time", 1712345678}});
     props.set(201, SaveTable{{"count", 2}, {"time", 0}});
     SaveTable stars;
-    for (int i = 1; i <= 5; ++i) stars.append(i % 4);
+    for (int i = 1; i <= 5; ++i)
+        stars.append(i % 4);
     return SaveTable{{"playerHeart", 5},
                      {"beans", 1250},
                      {"diamonds", 12},
@@ -64,7 +65,9 @@ SaveValue realisticRecord() {
 
 // --- the record text -----------------------------------------------------------------------------
 
-TEST(SaveCodecWriter, WorkedExampleIsByteExact) { EXPECT_EQ(SaveCodec::serialize(workedExample()), kWorkedExampleText); }
+TEST(SaveCodecWriter, WorkedExampleIsByteExact) {
+    EXPECT_EQ(SaveCodec::serialize(workedExample()), kWorkedExampleText);
+}
 
 TEST(SaveCodecWriter, NumbersUseFourteenSignificantDigits) {
     const std::vector<std::pair<double, std::string>> cases = {
@@ -85,7 +88,8 @@ TEST(SaveCodecWriter, NumbersUseFourteenSignificantDigits) {
         {-1.5e-7, "-1.5e-07"},
         {1e+100, "1e+100"},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(SaveCodec::formatNumber(value), text) << text;
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(SaveCodec::formatNumber(value), text) << text;
 }
 
 TEST(SaveCodecWriter, StringEscapesOnlyTheBytesTheReaderNeeds) {
@@ -96,11 +100,15 @@ TEST(SaveCodecWriter, StringEscapesOnlyTheBytesTheReaderNeeds) {
         {"a\nb", "\"a\\\nb\""},
         {"a\rb", "\"a\\rb\""},
         {std::string("a\0b", 3), "\"a\\000b\""},
-        {std::string("\0" "1", 2), "\"\\0001\""},  // three digits, so a digit after the zero stays itself
+        {std::string("\0"
+                     "1",
+                     2),
+         "\"\\0001\""},  // three digits, so a digit after the zero stays itself
         {"tab\there", "\"tab\there\""},
         {"\xe5\x86\x9c\xff", "\"\xe5\x86\x9c\xff\""},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(SaveCodec::serialize(value), text) << text;
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(SaveCodec::serialize(value), text) << text;
 }
 
 TEST(SaveCodecWriter, KeysOfEveryKindAreBracketed) {
@@ -113,7 +121,8 @@ TEST(SaveCodecWriter, KeysOfEveryKindAreBracketed) {
 
 TEST(SaveCodecWriter, RefusesWhatItCannotWriteBack) {
     SaveTable deep;
-    for (int i = 0; i < Settings::kMaxSaveDepth; ++i) deep = SaveTable{{"d", deep}};  // one level too many
+    for (int i = 0; i < Settings::kMaxSaveDepth; ++i)
+        deep = SaveTable{{"d", deep}};  // one level too many
     const std::vector<std::pair<std::string, SaveValue>> cases = {
         {"cannot serialize a nil", SaveValue()},
         {"not finite", SaveTable{{"x", std::nan("")}}},
@@ -181,7 +190,8 @@ TEST(SaveCodecCipher, TheFileIsTheCipherOfTheWholeTextAndNothingElse) {
 
 TEST(SaveCodecCipher, TheBuiltInKeyIsSevenLetters) {
     ASSERT_EQ(Settings::kSaveFileKey.size(), 7u);
-    for (char c : Settings::kSaveFileKey) EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(c)));
+    for (char c : Settings::kSaveFileKey)
+        EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(c)));
     const std::string bytes = SaveCodec::encode(workedExample());
     EXPECT_EQ(SaveCodec::decode(bytes, "playInfo"), workedExample());
     EXPECT_TRUE(SaveCodec::decode(bytes, "playInfo", "Bbcdefg").isNil());
@@ -220,7 +230,8 @@ TEST(SaveCodecRoundTrip, NumbersKeepFourteenSignificantDigits) {
 
 TEST(SaveCodecRoundTrip, DepthUpToTheCapReads) {
     SaveTable deep{{"leaf", 1}};
-    for (int i = 1; i < Settings::kMaxSaveDepth; ++i) deep = SaveTable{{"d", deep}};
+    for (int i = 1; i < Settings::kMaxSaveDepth; ++i)
+        deep = SaveTable{{"d", deep}};
     EXPECT_EQ(SaveCodec::parse(SaveCodec::serialize(deep)), SaveValue(deep));
 }
 
@@ -233,8 +244,7 @@ TEST(SaveCodecReader, AcceptsEveryFormOfTheGrammar) {
         {"{true, false}", SaveTable{{1, true}, {2, false}}},
         {"{[1]=5, 7}", SaveTable{{1, 7}}},  // a later entry of the same key wins
         {"{a=1, a=2}", SaveTable{{"a", 2}}},
-        {"{[2.5]=1, [-3]=2, [1E2]=3, [true]=4}",
-         SaveTable{{2.5, 1}, {-3, 2}, {100, 3}, {SaveKey::boolean(true), 4}}},
+        {"{[2.5]=1, [-3]=2, [1E2]=3, [true]=4}", SaveTable{{2.5, 1}, {-3, 2}, {100, 3}, {SaveKey::boolean(true), 4}}},
         {"{x=-0.25e+2, y=007, z=1e-3}", SaveTable{{"x", -25}, {"y", 7}, {"z", 0.001}}},
         {"\"a\\nb\\tc\\rd\\65\\0660\\255\"", std::string("a\nb\tc\rdAB0\xff")},
         {"\"raw\nline\"", "raw\nline"},
@@ -342,8 +352,8 @@ TEST(SaveCodecPlain, WriterOutputIsTheDocumentedForm) {
 
 TEST(SaveCodecPlain, NumberKeysComeBackAsAList) {
     SaveTable items{{101, "a"}, {102, "b"}, {201, "c"}};
-    const SaveValue back = SaveCodec::decode(SaveCodec::serializePlain(SaveTable{{"items", items}}, "itemsData"),
-                                             "itemsData");
+    const SaveValue back =
+        SaveCodec::decode(SaveCodec::serializePlain(SaveTable{{"items", items}}, "itemsData"), "itemsData");
     EXPECT_EQ(back.get("items"), SaveValue(SaveTable{{1, "a"}, {2, "b"}, {3, "c"}}));
 }
 

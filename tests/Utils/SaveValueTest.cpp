@@ -114,13 +114,14 @@ TEST(SaveValue, IntOrTakesOnlyWholeNumbersInRange) {
         {"5", -1},
         {SaveValue(), -1},
     };
-    for (const auto& [value, expected] : cases) EXPECT_EQ(value.intOr(-1), expected);
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(value.intOr(-1), expected);
 }
 
 TEST(SaveValue, KindNamesAndTruth) {
     const std::vector<std::tuple<SaveValue, std::string, bool>> cases = {
-        {SaveValue(), "nil", false}, {false, "boolean", false}, {true, "boolean", true}, {0, "number", true},
-        {"", "string", true},        {SaveTable{}, "table", true},
+        {SaveValue(), "nil", false}, {false, "boolean", false}, {true, "boolean", true},
+        {0, "number", true},         {"", "string", true},      {SaveTable{}, "table", true},
     };
     for (const auto& [value, name, truthy] : cases) {
         EXPECT_EQ(value.kindName(), name);

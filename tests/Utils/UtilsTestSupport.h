@@ -20,7 +20,8 @@ namespace utils_test {
 class LogCapture {
 public:
     LogCapture() {
-        engine::setLogSink([this](engine::LogLevel level, const std::string& text) { m_lines.emplace_back(level, text); });
+        engine::setLogSink(
+            [this](engine::LogLevel level, const std::string& text) { m_lines.emplace_back(level, text); });
     }
     ~LogCapture() { engine::setLogSink(nullptr); }
     LogCapture(const LogCapture&) = delete;
@@ -29,12 +30,14 @@ public:
     const std::vector<std::pair<engine::LogLevel, std::string>>& lines() const { return m_lines; }
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
-        for (const auto& [level, text] : m_lines) out.push_back(text);
+        for (const auto& [level, text] : m_lines)
+            out.push_back(text);
         return out;
     }
     size_t count(engine::LogLevel level) const {
         size_t n = 0;
-        for (const auto& [l, t] : m_lines) n += l == level;
+        for (const auto& [l, t] : m_lines)
+            n += l == level;
         return n;
     }
     /// True when some line contains `part`.

@@ -260,8 +260,18 @@ TEST(DirectorIdle, IdleOnlyWhenNothingMovesNothingIsDueAndNoRedrawIsAsked) {
 
 class DirectorWindow : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
-    void TearDown() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    // Software drawing into the driver's own framebuffer: otherwise the offscreen driver draws
+    // through a GL emulation that is slow and, under the sanitizers, can deadlock in its JIT.
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    }
+    void TearDown() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        unsetenv("SDL_RENDER_DRIVER");
+        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+    }
     static DirectorConfig windowed() {
         DirectorConfig c;
         c.headless = false;

@@ -60,7 +60,8 @@ protected:
             runner.setCallbackAction(c, [this, who, c] { fired.push_back(who + c); });
     }
     void frames(int n, float dt = kFrame) {
-        for (int i = 0; i < n; ++i) director.stepFrame(dt);
+        for (int i = 0; i < n; ++i)
+            director.stepFrame(dt);
     }
 
     Director director{logicOnly()};
@@ -98,49 +99,64 @@ TEST_F(LayoutRunnerTest, TracksInterpolateWithTheirKeysEasing) {
     const TrackCase cases[] = {
         {"position linear, middle",
          R"([{"node": "n", "property": "position", "keys": [{"t": 0, "value": [0, 0]}, {"t": 1, "value": [100, -50]}]}])",
-         0.5f, {50.f, -25.f}},
+         0.5f,
+         {50.f, -25.f}},
         {"position linear, end exact",
          R"([{"node": "n", "property": "position", "keys": [{"t": 0, "value": [0, 0]}, {"t": 1, "value": [100, -50]}]}])",
-         1.f, {100.f, -50.f}},
+         1.f,
+         {100.f, -50.f}},
         {"position instant holds until the next key",
          R"([{"node": "n", "property": "position", "keys": [{"t": 0, "value": [0, 0], "ease": "instant"}, {"t": 1, "value": [100, 0]}]}])",
-         0.99f, {0.f, 0.f}},
+         0.99f,
+         {0.f, 0.f}},
         {"before the first key the first value holds",
          R"([{"node": "n", "property": "position", "keys": [{"t": 0.5, "value": [10, 10]}, {"t": 1, "value": [20, 20]}]}])",
-         0.25f, {10.f, 10.f}},
+         0.25f,
+         {10.f, 10.f}},
         {"scale number sets x and y, easeIn rate 2",
          R"([{"node": "n", "property": "scale", "keys": [{"t": 0, "value": 1, "ease": "easeIn", "rate": 2}, {"t": 1, "value": 3}]}])",
-         0.5f, {1.5f, 1.5f}},
+         0.5f,
+         {1.5f, 1.5f}},
         {"scale x/y, easeOut rate 3",
          R"([{"node": "n", "property": "scale", "keys": [{"t": 0, "value": [1, 2], "ease": "easeOut", "rate": 3}, {"t": 1, "value": [2, 4]}]}])",
-         0.5f, {1.875f, 3.75f}},
+         0.5f,
+         {1.875f, 3.75f}},
         {"rotation easeInOut, first half",
          R"([{"node": "n", "property": "rotation", "keys": [{"t": 0, "value": 0, "ease": "easeInOut"}, {"t": 1, "value": 90}]}])",
-         0.25f, {11.25f}},
+         0.25f,
+         {11.25f}},
         {"rotation easeInOut, second half",
          R"([{"node": "n", "property": "rotation", "keys": [{"t": 0, "value": 0, "ease": "easeInOut"}, {"t": 1, "value": 90}]}])",
-         0.75f, {78.75f}},
+         0.75f,
+         {78.75f}},
         {"rotation goes past 360 without wrapping",
          R"([{"node": "n", "property": "rotation", "keys": [{"t": 0, "value": 0}, {"t": 1, "value": 720}]}])",
-         0.75f, {540.f}},
+         0.75f,
+         {540.f}},
         {"opacity rounds to the nearest step",
          R"([{"node": "n", "property": "opacity", "keys": [{"t": 0, "value": 0}, {"t": 1, "value": 255}]}])",
-         0.5f, {128.f}},
+         0.5f,
+         {128.f}},
         {"colour per channel",
          R"([{"node": "n", "property": "color", "keys": [{"t": 0, "value": [0, 0, 0]}, {"t": 1, "value": [255, 100, 50]}]}])",
-         0.5f, {128.f, 50.f, 25.f}},
+         0.5f,
+         {128.f, 50.f, 25.f}},
         {"the second segment uses the second key's easing",
          R"([{"node": "n", "property": "rotation", "keys": [{"t": 0, "value": 0}, {"t": 0.5, "value": 10, "ease": "easeIn", "rate": 2}, {"t": 1, "value": 20}]}])",
-         0.75f, {12.5f}},
+         0.75f,
+         {12.5f}},
         {"sineInOut middle",
          R"([{"node": "n", "property": "rotation", "keys": [{"t": 0, "value": 0, "ease": "sineInOut"}, {"t": 1, "value": 100}]}])",
-         0.5f, {50.f}},
+         0.5f,
+         {50.f}},
         {"backOut overshoots before settling",
          R"([{"node": "n", "property": "rotation", "keys": [{"t": 0, "value": 0, "ease": "backOut"}, {"t": 1, "value": 100}]}])",
-         0.7f, {108.02f}},
+         0.7f,
+         {108.02f}},
         {"after the last key the last value holds",
          R"([{"node": "n", "property": "opacity", "keys": [{"t": 0, "value": 255}, {"t": 0.5, "value": 40}]}])",
-         0.8f, {40.f}},
+         0.8f,
+         {40.f}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -151,15 +167,17 @@ TEST_F(LayoutRunnerTest, TracksInterpolateWithTheirKeysEasing) {
         runner->update(c.time);
         const auto got = readProperty(*runner->node("n"), c.tracks);
         ASSERT_EQ(got.size(), c.expected.size());
-        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.expected[i], 0.02f) << "component " << i;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.expected[i], 0.02f) << "component " << i;
     }
 }
 
 TEST_F(LayoutRunnerTest, StartingJumpsToTheFirstKeysAtOnce) {
-    auto r = loadText(oneNode(
-        R"([{"node": "n", "property": "position", "keys": [{"t": 0, "value": [7, 9]}, {"t": 1, "value": [0, 0]}]},
+    auto r = loadText(
+        oneNode(
+            R"([{"node": "n", "property": "position", "keys": [{"t": 0, "value": [7, 9]}, {"t": 1, "value": [0, 0]}]},
             {"node": "n", "property": "visible", "keys": [{"t": 0, "value": false}]}])"),
-                      false);
+        false);
     auto n = r.rootRunner()->node("n");
     r.rootRunner()->runSequence("s", 0.f);
     EXPECT_EQ(n->getPosition(), (Vec2{7.f, 9.f}));
@@ -167,10 +185,11 @@ TEST_F(LayoutRunnerTest, StartingJumpsToTheFirstKeysAtOnce) {
 }
 
 TEST_F(LayoutRunnerTest, TweenMovesFromTheCurrentValuesToTheFirstKeysFirst) {
-    auto r = loadText(oneNode(
-        R"([{"node": "n", "property": "position", "keys": [{"t": 0, "value": [0, 0]}, {"t": 1, "value": [100, 0]}]}])",
-        1.0, R"([{"t": 0, "value": "2:start"}])"),
-                      false);
+    auto r = loadText(
+        oneNode(
+            R"([{"node": "n", "property": "position", "keys": [{"t": 0, "value": [0, 0]}, {"t": 1, "value": [100, 0]}]}])",
+            1.0, R"([{"t": 0, "value": "2:start"}])"),
+        false);
     auto runner = r.rootRunner();
     record(*runner, "");
     auto n = runner->node("n");
@@ -332,9 +351,10 @@ TEST_F(LayoutRunnerTest, QueriesFollowTheRunningSequence) {
 }
 
 TEST_F(LayoutRunnerTest, StopDropsPendingCallbacksAndKeepsTheValues) {
-    auto r = show(oneNode(R"([{"node": "n", "property": "rotation", "keys": [{"t": 0, "value": 0}, {"t": 1, "value": 60}]}])", 1.0,
-                          R"([{"t": 1, "value": "2:end"}])"),
-                  false);
+    auto r = show(
+        oneNode(R"([{"node": "n", "property": "rotation", "keys": [{"t": 0, "value": 0}, {"t": 1, "value": 60}]}])",
+                1.0, R"([{"t": 1, "value": "2:end"}])"),
+        false);
     auto runner = r.rootRunner();
     record(*runner, "");
     runner->runSequence("s");
@@ -493,7 +513,8 @@ TEST_F(LayoutRunnerTest, ThirtyLiveCopiesEachPlayOnTheirOwn) {
     }
     EXPECT_EQ(LayoutLoader::cachedFileCount(), 1u);
     // Every third copy plays; each copy's nodes move alone.
-    for (int i = 0; i < 30; i += 3) copies[static_cast<size_t>(i)].rootRunner()->runSequence("shanguang");
+    for (int i = 0; i < 30; i += 3)
+        copies[static_cast<size_t>(i)].rootRunner()->runSequence("shanguang");
     frames(6);  // 0.1 s: the spark of the playing copies is fully visible
     for (int i = 0; i < 30; ++i) {
         const auto spark = copies[static_cast<size_t>(i)].rootRunner()->node("spark");
@@ -501,8 +522,10 @@ TEST_F(LayoutRunnerTest, ThirtyLiveCopiesEachPlayOnTheirOwn) {
     }
     frames(60);
     std::vector<std::string> expected;
-    for (int i = 0; i < 30; i += 3) expected.push_back(std::to_string(i) + " 2:midShanguangCallBack");
-    for (int i = 0; i < 30; i += 3) expected.push_back(std::to_string(i) + " 2:flashCallBack");
+    for (int i = 0; i < 30; i += 3)
+        expected.push_back(std::to_string(i) + " 2:midShanguangCallBack");
+    for (int i = 0; i < 30; i += 3)
+        expected.push_back(std::to_string(i) + " 2:flashCallBack");
     EXPECT_EQ(fired, expected);
 }
 
@@ -512,7 +535,8 @@ TEST_F(LayoutRunnerTest, TheSameSteppingGivesTheSameValuesAndCallbacks) {
         EXPECT_TRUE(r.ok()) << r.error;
         scene->addChild(r.root);
         fired.clear();
-        for (size_t i = 0; i < r.runners.size(); ++i) record(*r.runners[i].runner, std::to_string(i));
+        for (size_t i = 0; i < r.runners.size(); ++i)
+            record(*r.runners[i].runner, std::to_string(i));
         const float steps[] = {0.016f, 0.033f, 0.007f, 0.1f, 0.016f, 0.25f, 0.5f, 0.016f};
         for (float dt : steps) {
             director.stepFrame(dt);
@@ -539,8 +563,8 @@ TEST_F(LayoutRunnerTest, TheSameSteppingGivesTheSameValuesAndCallbacks) {
 
 TEST(LayoutEasingTest, EveryCurveStartsAtZeroAndEndsExactlyAtOne) {
     using T = LayoutEasing::Type;
-    const T all[] = {T::Linear, T::EaseIn, T::EaseOut, T::EaseInOut, T::SineIn, T::SineOut, T::SineInOut,
-                     T::BackIn, T::BackOut, T::BackInOut, T::BounceOut, T::ElasticOut};
+    const T all[] = {T::Linear,    T::EaseIn, T::EaseOut, T::EaseInOut, T::SineIn,    T::SineOut,
+                     T::SineInOut, T::BackIn, T::BackOut, T::BackInOut, T::BounceOut, T::ElasticOut};
     for (T t : all) {
         LayoutEasing e{t, 2.f};
         EXPECT_FLOAT_EQ(e.apply(0.f), 0.f) << static_cast<int>(t);

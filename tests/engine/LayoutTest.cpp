@@ -13,8 +13,8 @@
 #include "engine/DigitLabel.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
-#include "engine/Layout.h"
 #include "engine/LayerColor.h"
+#include "engine/Layout.h"
 #include "engine/LayoutRunner.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
@@ -64,13 +64,15 @@ protected:
 
 std::vector<std::string> namesOf(const std::vector<LayoutOutletEntry>& v) {
     std::vector<std::string> out;
-    for (const auto& e : v) out.push_back(e.name);
+    for (const auto& e : v)
+        out.push_back(e.name);
     return out;
 }
 
 std::vector<std::string> namesOf(const std::vector<LayoutCallbackEntry>& v) {
     std::vector<std::string> out;
-    for (const auto& e : v) out.push_back(e.name + "/" + e.event);
+    for (const auto& e : v)
+        out.push_back(e.name + "/" + e.event);
     return out;
 }
 
@@ -152,7 +154,8 @@ TEST_F(LayoutTest, ALayoutWithoutAutoPlayStaysStillAndTheOptionHoldsAutoPlayBack
     noAutoPlay.autoPlay = false;
     auto panel = LayoutLoader::load("win_panel", noAutoPlay);
     ASSERT_TRUE(panel.ok()) << panel.error;
-    for (const auto& e : panel.runners) EXPECT_FALSE(e.runner->isRunning());
+    for (const auto& e : panel.runners)
+        EXPECT_FALSE(e.runner->isRunning());
     EXPECT_EQ(panel.rootRunner()->node("shade")->getOpacity(), 160);  // as the file sets it
 }
 
@@ -169,7 +172,8 @@ TEST_F(LayoutTest, ANestingNodesOwnFieldsApplyOverTheNestedRoot) {
 
 TEST_F(LayoutTest, NamesResolveUnderLayoutsAndPathsAsGiven) {
     EXPECT_NE(LayoutLoader::resolve("flash"), "");
-    EXPECT_EQ(LayoutLoader::resolve("flash"), LayoutLoader::resolve(std::string(PLOVENDA_TEST_DATA) + "/layouts/flash.json"));
+    EXPECT_EQ(LayoutLoader::resolve("flash"),
+              LayoutLoader::resolve(std::string(PLOVENDA_TEST_DATA) + "/layouts/flash.json"));
     EXPECT_EQ(LayoutLoader::resolve("no_such_layout"), "");
     auto byPath = LayoutLoader::load(std::string(PLOVENDA_TEST_DATA) + "/layouts/flash.json");
     EXPECT_TRUE(byPath.ok()) << byPath.error;
@@ -304,8 +308,8 @@ TEST_F(LayoutTest, KindsRegisteredElsewhereLoadReadTheirFieldsAndTakeFrameTracks
     EXPECT_FALSE(registerLayoutKind("layout", kind));
     ASSERT_NE(findLayoutKind("testBox"), nullptr);
     const auto names = layoutKindNames();
-    for (const char* k : {"node", "layer", "scene", "colorLayer", "sprite", "label", "digitLabel", "bitmapLabel",
-                          "layout", "testBox"})
+    for (const char* k :
+         {"node", "layer", "scene", "colorLayer", "sprite", "label", "digitLabel", "bitmapLabel", "layout", "testBox"})
         EXPECT_NE(std::find(names.begin(), names.end(), k), names.end()) << k;
 
     auto r = LayoutLoader::loadFromString(R"({"root": {"kind": "testBox", "id": "b", "lid": 7, "look": "shiny"},
@@ -397,7 +401,8 @@ TEST_F(LayoutTest, ABrokenLayoutFailsWithOneErrorNamingTheFileAndPath) {
         {R"({"root": {"kind": "node", "id": "n"}, "sequences": [{"name": "s", "duration": 1, "tracks": [{"node": "n", "property": "rotation", "keys": [{"t": 0, "value": 1, "ease": "wobble"}]}]}]})",
          R"(t.json: /sequences/0/tracks/0/keys/0/ease: unknown easing "wobble")"},
         {R"({"root": {"kind": "node", "id": "n"}, "sequences": [{"name": "s", "duration": 1, "tracks": [{"node": "n", "property": "visible", "keys": [{"t": 0, "value": true, "ease": "linear"}]}]}]})",
-         "t.json: /sequences/0/tracks/0/keys/0/ease: frame and visibility keys switch at their time; they take no easing"},
+         "t.json: /sequences/0/tracks/0/keys/0/ease: frame and visibility keys switch at their time; they take no "
+         "easing"},
         {R"({"root": {"kind": "node", "id": "n"}, "sequences": [{"name": "s", "duration": 1, "tracks": [
             {"node": "n", "property": "opacity", "keys": [{"t": 0, "value": 1}]}, {"node": "n", "property": "opacity", "keys": [{"t": 0, "value": 1}]}]}]})",
          R"(t.json: /sequences/0/tracks/1/property: a second "opacity" track for node "n")"},
@@ -450,9 +455,11 @@ TEST_F(LayoutTest, BrokenNestedFilesNameTheInnerFileAndWhereItIsNested) {
 
 TEST_F(LayoutTest, DeepOrHugeInputFailsCleanly) {
     std::string deep;
-    for (int i = 0; i < 200; ++i) deep += R"({"kind": "node", "children": [)";
+    for (int i = 0; i < 200; ++i)
+        deep += R"({"kind": "node", "children": [)";
     deep += R"({"kind": "node"})";
-    for (int i = 0; i < 200; ++i) deep += "]}";
+    for (int i = 0; i < 200; ++i)
+        deep += "]}";
     auto r = LayoutLoader::loadFromString(R"({"root": )" + deep + "}", "deep.json");
     EXPECT_FALSE(r.ok());
     EXPECT_NE(r.error.find("deep.json: /root/children/0"), std::string::npos);

@@ -13,6 +13,9 @@
 #include "engine/BitmapFontLabel.h"
 #include "engine/DigitLabel.h"
 #include "engine/Director.h"
+#include "engine/Layout.h"
+#include "engine/LayoutRunner.h"
+#include "engine/ScrollView.h"
 #include "engine/NumberPulseLabel.h"
 #include "engine/ProgressTimer.h"
 #include "engine/PushButton.h"
@@ -123,8 +126,9 @@ protected:
         button = PushButton::createWithFrames("test_button_bg.png", "test_button_off.png");
         button->setPosition(200, 300);  // 150..250 × 275..325
         scene->addChild(button);
+        buttonRaw = button.get();
         button->addHandler(ControlEvent::AllEvents, [this](PushButton* sender, ControlEvent e) {
-            EXPECT_EQ(sender, button.get());
+            EXPECT_EQ(sender, buttonRaw);
             events.push_back(controlEventName(e));
         });
     }
@@ -157,6 +161,7 @@ protected:
     Director director{logicOnly()};
     std::shared_ptr<Scene> scene = Scene::create();
     PushButton::Ptr button;
+    PushButton* buttonRaw = nullptr;  // the sender handlers must see, also once `button` is let go
     std::vector<std::string> events;
     TouchListenerPtr catchAll;
     int caught = 0;
@@ -672,6 +677,77 @@ TEST(NumberPulseLabel, OnANodeThatIsNoLabelItLogsAndDoesNothing) {
     a->step(0.2f);
     EXPECT_TRUE(a->isDone());
     EXPECT_EQ(log.count("not a label"), 1);
+}
+
+// --- layouts -----------------------------------------------------------------------------------
+
+TEST(WidgetLayoutKinds, EachWidgetKindBuildsFromALayout) {
+    widgettest::addFrame("test_kind_panel.png", "test://kind", Rect(0, 0, 30, 30));
+    widgettest::addFrame("test_kind_icon.png", "test://kind", Rect(30, 0, 40, 40));
+    auto r = LayoutLoader::loadFromString(R"({"root": {"kind": "node", "children": [
+        {"kind": "scale9Sprite", "id": "panel", "frame": "test_kind_panel.png", "capInsets": [10, 10, 10, 10],
+         "size": [200, 90]},
+        {"kind": "button", "id": "btn", "normal": "test_kind_panel.png", "disabled": "test_kind_icon.png",
+         "titleFont": "fonts/test_font.fnt", "title": "12", "titleScale": 0.4, "titleAnchor": [0.5, 1.11],
+         "disabledTitle": "", "enabled": false, "priority": -11, "size": [120, 60]},
+        {"kind": "scrollView", "id": "scroll", "size": [640, 800], "containerSize": [640, 11360], "bounce": false,
+         "priority": 3},
+        {"kind": "progressTimer", "id": "bar", "frame": "test_kind_icon.png", "type": "bar", "midpoint": [0, 0],
+         "barChangeRate": [1, 0], "percentage": 40}
+    ]}})",
+                                          "widgets.json");
+    ASSERT_TRUE(r.ok()) << r.error;
+    auto* panel = dynamic_cast<Scale9Sprite*>(r.rootRunner()->node("panel").get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getCapInsets(), Rect(10, 10, 10, 10));
+    EXPECT_EQ(panel->getContentSize(), (Size{200, 90}));
+
+    auto* btn = dynamic_cast<PushButton*>(r.rootRunner()->node("btn").get());
+    ASSERT_NE(btn, nullptr);
+    EXPECT_FALSE(btn->isEnabled());
+    EXPECT_EQ(btn->getTouchPriority(), -11);
+    EXPECT_EQ(btn->getContentSize(), (Size{120, 60}));
+    EXPECT_EQ(btn->getTitleForState(PushButton::State::Normal), "12");
+    auto* title = dynamic_cast<BitmapFontLabel*>(btn->getTitleLabelForState(PushButton::State::Normal).get());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getString(), "");  // disabled: the disabled title shows
+    EXPECT_FLOAT_EQ(title->getScaleX(), 0.4f);
+    EXPECT_EQ(title->getAnchorPoint(), (Vec2{0.5f, 1.11f}));
+
+    auto* scroll = dynamic_cast<ScrollView*>(r.rootRunner()->node("scroll").get());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->getViewSize(), (Size{640, 800}));
+    EXPECT_EQ(scroll->getContainerSize(), (Size{640, 11360}));
+    EXPECT_FALSE(scroll->isBounceable());
+    EXPECT_EQ(scroll->getTouchPriority(), 3);
+
+    auto* bar = dynamic_cast<ProgressTimer*>(r.rootRunner()->node("bar").get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getType(), ProgressType::Bar);
+    EXPECT_EQ(bar->getBarChangeRate(), (Vec2{1, 0}));
+    EXPECT_FLOAT_EQ(bar->getPercentage(), 40.f);
+    EXPECT_EQ(bar->getContentSize(), (Size{40, 40}));
+}
+
+TEST(WidgetLayoutKinds, BadWidgetFieldsFailTheLoadNamingThePath) {
+    struct Case {
+        const char* node;
+        const char* path;
+    };
+    const Case cases[] = {
+        {R"({"kind": "scale9Sprite", "capInsets": [1, 2, 3]})", "/root/children/0/capInsets"},
+        {R"({"kind": "button", "capInsets": "wide"})", "/root/children/0/capInsets"},
+        {R"({"kind": "progressTimer", "type": "pie"})", "/root/children/0/type"},
+        {R"({"kind": "progressTimer", "percentage": 140})", "/root/children/0/percentage"},
+        {R"({"kind": "scrollView", "bounce": "yes"})", "/root/children/0/bounce"},
+    };
+    for (const auto& c : cases) {
+        rendertest::LogCapture log;
+        auto r = LayoutLoader::loadFromString(std::string(R"({"root": {"kind": "node", "children": [)") + c.node + "]}}",
+                                              "bad_widget.json");
+        EXPECT_FALSE(r.ok()) << c.node;
+        EXPECT_NE(r.error.find(c.path), std::string::npos) << r.error;
+    }
 }
 
 // --- on screen --------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // saves what it shows as PNG, so a layout can be looked at without playing the game to it.
 //
 //   layout-preview FILE_OR_NAME [--sequence NAME] [--time T] [--out PNG] [--size WxH]
-//                  [--background R,G,B] [--quiet]
+//                  [--at X,Y] [--background R,G,B] [--quiet]
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,14 +19,19 @@ namespace {
 
 void usage() {
     std::cerr << "usage: layout-preview FILE_OR_NAME [--sequence NAME] [--time T] [--out PNG] [--size WxH]\n"
-                 "                      [--background R,G,B] [--quiet]\n"
+                 "                      [--at X,Y] [--background R,G,B] [--quiet]\n"
                  "  Loads the layout (a base name under layouts/ or a path to a .json), runs NAME (default:\n"
                  "  its auto-play sequence) to T seconds (default 0) and saves the picture (default\n"
-                 "  <layout>.png). Prints the sequences, outlets and callbacks the layout declares.\n";
+                 "  <layout>.png). --at places the root (effects and pieces are made around 0,0).\n"
+                 "  Prints the sequences, outlets and callbacks the layout declares.\n";
 }
 
 bool parseSize(const std::string& s, int& w, int& h) {
     return std::sscanf(s.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= 8192 && h <= 8192;
+}
+
+bool parsePoint(const std::string& s, engine::Vec2& p) {
+    return std::sscanf(s.c_str(), "%f,%f", &p.x, &p.y) == 2 && std::isfinite(p.x) && std::isfinite(p.y);
 }
 
 bool parseColor(const std::string& s, engine::Color4B& c) {
@@ -45,13 +50,17 @@ void describe(const engine::LayoutLoadResult& r) {
         for (const auto& s : e.runner->timeline().sequences)
             std::cout << "  sequence " << s.id << " \"" << s.name << "\" " << s.duration << " s"
                       << (s.next.empty() ? "" : " -> " + s.next) << "\n";
-        for (const auto& c : e.timelineCallbacks) std::cout << "  timeline callback " << c << "\n";
-        for (const auto& o : e.documentOutlets) std::cout << "  document outlet " << o.name << "\n";
+        for (const auto& c : e.timelineCallbacks)
+            std::cout << "  timeline callback " << c << "\n";
+        for (const auto& o : e.documentOutlets)
+            std::cout << "  document outlet " << o.name << "\n";
         for (const auto& c : e.documentCallbacks)
             std::cout << "  document callback " << c.name << " on \"" << c.event << "\"\n";
     }
-    for (const auto& o : r.ownerOutlets) std::cout << "owner outlet " << o.name << "\n";
-    for (const auto& c : r.ownerCallbacks) std::cout << "owner callback " << c.name << " on \"" << c.event << "\"\n";
+    for (const auto& o : r.ownerOutlets)
+        std::cout << "owner outlet " << o.name << "\n";
+    for (const auto& c : r.ownerCallbacks)
+        std::cout << "owner callback " << c.name << " on \"" << c.event << "\"\n";
 }
 
 }  // namespace
@@ -61,6 +70,8 @@ int main(int argc, char** argv) {
     double time = 0.0;
     int width = 640, height = 1136;
     bool quiet = false;
+    bool place = false;
+    engine::Vec2 at;
     engine::Color4B background{40, 44, 52, 255};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -93,6 +104,12 @@ int main(int argc, char** argv) {
                 std::cerr << "layout-preview: bad --background (expected R,G,B)\n";
                 return 2;
             }
+        } else if (a == "--at") {
+            if (!parsePoint(value("X,Y"), at)) {
+                std::cerr << "layout-preview: bad --at (expected X,Y)\n";
+                return 2;
+            }
+            place = true;
         } else if (a == "--quiet") {
             quiet = true;
         } else if (a == "-h" || a == "--help") {
@@ -131,6 +148,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!quiet) describe(loaded);
+    if (place) loaded.root->setPosition(at);
     scene->addChild(loaded.root);
 
     auto runner = loaded.rootRunner();
@@ -153,7 +171,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!quiet)
-        std::cout << "at " << time << " s: " << (runner->isRunning() ? "playing \"" + runner->runningSequenceName() + "\"" : "still")
+        std::cout << "at " << time
+                  << " s: " << (runner->isRunning() ? "playing \"" + runner->runningSequenceName() + "\"" : "still")
                   << "; saved " << out << "\n";
     return 0;
 }

@@ -59,6 +59,7 @@ class BitmapFontLabel : public Node {
 public:
     using Ptr = std::shared_ptr<BitmapFontLabel>;
 
+    /// An empty label without a font (use create).
     BitmapFontLabel();
 
     /// A label in the font of a .fnt file (asset name or path).
@@ -83,6 +84,7 @@ public:
     /// The glyphs as laid out for the current text.
     const std::vector<Quad>& getQuads() const { return m_quads; }
 
+    /// One quad per visible glyph.
     void draw(Renderer& renderer, const Affine& toWorld, const DrawState& state) override;
 
 private:

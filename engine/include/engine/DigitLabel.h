@@ -16,6 +16,7 @@ class DigitLabel : public Node {
 public:
     using Ptr = std::shared_ptr<DigitLabel>;
 
+    /// An empty label without a strip (use create).
     DigitLabel();
 
     /// A label over a glyph strip (a sheet frame name or an image file name).
@@ -33,6 +34,7 @@ public:
     /// Glyph index of each character: c − start, or −1 when the strip has no glyph for it.
     static std::vector<int> glyphIndices(const std::string& text, char startChar, int glyphCount);
 
+    /// One quad per character with a glyph.
     void draw(Renderer& renderer, const Affine& toWorld, const DrawState& state) override;
 
 private:

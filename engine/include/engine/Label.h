@@ -22,6 +22,7 @@ class Label : public Node {
 public:
     using Ptr = std::shared_ptr<Label>;
 
+    /// An empty English label (use the create functions).
     Label();
 
     /// A label in the font for `language` (ISO name: "en", "zh", "th", ...), `fontSize` pixels high.
@@ -75,6 +76,7 @@ public:
     /// The font file used (empty when none was found).
     const std::optional<FontFile>& getFontFile() const { return m_font; }
 
+    /// Draws shadow, outline and text, aligned in the content box.
     void draw(Renderer& renderer, const Affine& toWorld, const DrawState& state) override;
 
 private:

@@ -11,6 +11,7 @@ class LayerColor : public Layer {
 public:
     using Ptr = std::shared_ptr<LayerColor>;
 
+    /// A white layer of the design size.
     LayerColor();
 
     /// A layer of the design size in the colour (alpha becomes the node's opacity).
@@ -23,6 +24,7 @@ public:
     /// The colour with the node's opacity as alpha.
     Color4B getColor4B() const;
 
+    /// Fills the content box.
     void draw(Renderer& renderer, const Affine& toWorld, const DrawState& state) override;
 };
 

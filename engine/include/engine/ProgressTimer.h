@@ -65,7 +65,10 @@ private:
     Vec2 m_midpoint{0.5f, 0.5f};
     Vec2 m_changeRate{1.f, 1.f};
     bool m_reverse = false;
-    std::vector<Vertex> m_vertices;  // reused per draw
+    // Reused by every draw.
+    std::vector<Vertex> m_vertices;
+    std::vector<Vec2> m_positions, m_uvs;
+    std::vector<int> m_indices;
 };
 
 /// Runs a ProgressTimer's percentage from one value to another (ends exactly on `to`).

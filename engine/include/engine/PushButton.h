@@ -129,6 +129,7 @@ public:
 
     void onEnter() override;
     void onExit() override;
+    /// Same as setPreferredSize: what layouts set as "size".
     void setContentSize(Size s) override;
 
 private:
@@ -158,7 +159,6 @@ private:
     bool m_shadeOnPress = true;
     Color3B m_shadedSavedColor = Color3B::white();
     Node* m_shadedNode = nullptr;
-    bool m_settingSize = false;
 
     int m_priority = kDefaultTouchPriority;
     TouchListenerPtr m_listener;

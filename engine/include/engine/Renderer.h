@@ -33,6 +33,7 @@ struct Image {
 
 class Renderer {
 public:
+    /// Gives the renderer its serial number.
     Renderer();
     virtual ~Renderer() = default;
     Renderer(const Renderer&) = delete;

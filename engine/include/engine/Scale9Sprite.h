@@ -59,7 +59,10 @@ public:
 private:
     SpriteFramePtr m_frame;
     Rect m_capInsets;
-    std::vector<Vertex> m_vertices;  // reused per draw
+    // Reused by every draw: a screen of buttons allocates nothing per frame.
+    std::vector<Vertex> m_vertices;
+    std::vector<Vec2> m_positions, m_uvs;
+    std::vector<int> m_indices;
 };
 
 }  // namespace engine

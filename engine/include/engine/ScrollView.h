@@ -65,6 +65,7 @@ public:
     /// The window's size (also the node's content size).
     void setViewSize(Size size);
     Size getViewSize() const { return getContentSize(); }
+    /// Same as setViewSize (the offset is clamped again).
     void setContentSize(Size s) override;
     /// Replaces the container (its anchor becomes the bottom-left); the offset is clamped again.
     void setContainer(Node::Ptr container);

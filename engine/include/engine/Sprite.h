@@ -14,6 +14,7 @@ class Sprite : public Node {
 public:
     using Ptr = std::shared_ptr<Sprite>;
 
+    /// An empty sprite (use the create functions).
     Sprite();
 
     /// A sprite that draws nothing until it gets a frame.
@@ -51,6 +52,7 @@ public:
     void setFlippedY(bool flipped) { m_flipY = flipped; }
     bool isFlippedY() const { return m_flipY; }
 
+    /// One quad over the content box with the frame's picture, tint and opacity.
     void draw(Renderer& renderer, const Affine& toWorld, const DrawState& state) override;
 
     /// Texture of the current picture and the texture coordinates of the shown part

@@ -13,6 +13,7 @@ public:
     /// The renderer's private part (defined where the renderer lives).
     struct Impl;
 
+    /// Wraps a renderer handle of the given pixel size (renderers only).
     Texture(std::unique_ptr<Impl> impl, int width, int height);
     ~Texture();
     Texture(const Texture&) = delete;
