@@ -10,6 +10,7 @@
 #include "engine/Label.h"
 #include "engine/LayerColor.h"
 #include "engine/Layout.h"
+#include "LayoutWidgetKinds.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
 
@@ -154,6 +155,16 @@ Size LayoutProps::size(const std::string& key, Size fallback) {
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
+Rect LayoutProps::rect(const std::string& key, Rect fallback) {
+    const nlohmann::json* v = find(key);
+    if (!v) return fallback;
+    double r[4] = {0.0, 0.0, 0.0, 0.0};
+    bool ok = v->is_array() && v->size() == 4;
+    for (size_t i = 0; ok && i < 4; ++i) ok = finiteNumber((*v)[i], r[i]) && std::fabs(r[i]) <= kNumberLimit;
+    if (!ok || r[2] < 0.0 || r[3] < 0.0) fail(key, "expected [x, y, width, height] with width and height >= 0");
+    return {static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]), static_cast<float>(r[3])};
+}
+
 Color3B LayoutProps::color3(const std::string& key, Color3B fallback) {
     const nlohmann::json* v = find(key);
     if (!v) return fallback;
@@ -288,13 +299,29 @@ void registerEngineKinds(std::map<std::string, LayoutKind>& kinds) {
                             nullptr, nullptr};
 }
 
-std::map<std::string, LayoutKind>& registry() {
-    static std::map<std::string, LayoutKind> kinds = [] {
-        std::map<std::string, LayoutKind> k;
-        registerEngineKinds(k);
-        return k;
-    }();
+// The map itself; registerLayoutKind writes here directly so the widgets' registration can run
+// while registry() is first being filled.
+std::map<std::string, LayoutKind>& kindMap() {
+    static std::map<std::string, LayoutKind> kinds;
     return kinds;
+}
+
+std::map<std::string, LayoutKind>& registry() {
+    static const bool filled = [] {
+        std::map<std::string, LayoutKind> engineKinds;
+        registerEngineKinds(engineKinds);
+        // A kind that callers registered before the first look-up replaces the built-in one.
+        for (auto& [name, kind] : engineKinds)
+            kindMap().emplace(name, std::move(kind));
+        registerScale9SpriteLayoutKinds();
+        registerPushButtonLayoutKinds();
+        registerScrollViewLayoutKinds();
+        registerProgressTimerLayoutKinds();
+        registerParticleLayoutKinds();
+        return true;
+    }();
+    (void)filled;
+    return kindMap();
 }
 
 }  // namespace
@@ -304,7 +331,7 @@ bool registerLayoutKind(const std::string& name, LayoutKind kind) {
         logError("layout kinds: \"", name, "\" cannot be registered (reserved, empty or without a factory)");
         return false;
     }
-    registry()[name] = std::move(kind);
+    kindMap()[name] = std::move(kind);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/Assets.h"
 #include "engine/Director.h"
 #include "engine/Layout.h"
+#include "LayoutWidgetKinds.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -622,7 +623,8 @@ void ParticleBatchNode::afterVisitChildren(Renderer& renderer, const Affine&) {
 // --- layouts ---------------------------------------------------------------------------------
 
 namespace {
-[[maybe_unused]] const bool kRegisteredSystem = registerLayoutKind(
+bool registerParticleSystemKind() {
+    return registerLayoutKind(
     "particleSystem",
     {[](LayoutProps& p) -> Node::Ptr {
          // Without a file: an empty emitter, a place for sparkles that code hands over.
@@ -646,8 +648,10 @@ namespace {
          }
      },
      nullptr});
+}
 
-[[maybe_unused]] const bool kRegisteredBatch = registerLayoutKind(
+bool registerParticleBatchKind() {
+    return registerLayoutKind(
     "particleBatch",
     {[](LayoutProps& p) -> Node::Ptr {
          auto b = ParticleBatchNode::create(p.string("texture", ""), p.integer("capacity", 500));
@@ -655,6 +659,12 @@ namespace {
          return b;
      },
      nullptr, nullptr});
+}
 }  // namespace
+
+void registerParticleLayoutKinds() {
+    registerParticleSystemKind();
+    registerParticleBatchKind();
+}
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include "DrawUtil.h"
 #include "engine/Layout.h"
+#include "LayoutWidgetKinds.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -180,7 +181,8 @@ void ProgressTo::startWithTarget(Node* target) {
 // --- layouts ---------------------------------------------------------------------------------
 
 namespace {
-[[maybe_unused]] const bool kRegistered = registerLayoutKind(
+bool registerProgressTimerKind() {
+    return registerLayoutKind(
     "progressTimer",
     {[](LayoutProps& p) -> Node::Ptr {
          const bool hasFrame = p.has("frame"), hasImage = p.has("image");
@@ -208,6 +210,11 @@ namespace {
      [](Node& n, const std::string& frame) {
          if (auto* t = dynamic_cast<ProgressTimer*>(&n)) t->setSprite(Sprite::createWithFrameName(frame));
      }});
+}
 }  // namespace
+
+void registerProgressTimerLayoutKinds() {
+    registerProgressTimerKind();
+}
 
 }  // namespace engine

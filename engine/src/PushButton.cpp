@@ -8,6 +8,7 @@
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/Layout.h"
+#include "LayoutWidgetKinds.h"
 #include "engine/NumberPulseLabel.h"
 #include "engine/Scale9Sprite.h"
 #include "engine/ScrollView.h"
@@ -362,7 +363,8 @@ void PushButton::sendEvent(ControlEvent event) {
 namespace {
 // Backgrounds are nine-slice sprites of frames ("normal", "highlighted", "disabled", sharing
 // "capInsets"); the title is a TrueType label, or a bitmap-font one when "titleFont" names a .fnt.
-[[maybe_unused]] const bool kRegistered = registerLayoutKind(
+bool registerPushButtonKind() {
+    return registerLayoutKind(
     "button",
     {[](LayoutProps&) -> Node::Ptr { return PushButton::create(); },
      [](Node& n, LayoutProps& p) {
@@ -403,6 +405,11 @@ namespace {
                                       PushButton::State::Normal);
          }
      }});
+}
 }  // namespace
+
+void registerPushButtonLayoutKinds() {
+    registerPushButtonKind();
+}
 
 }  // namespace engine

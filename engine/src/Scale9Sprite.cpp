@@ -5,6 +5,7 @@
 
 #include "DrawUtil.h"
 #include "engine/Layout.h"
+#include "LayoutWidgetKinds.h"
 #include "engine/Texture.h"
 
 namespace engine {
@@ -117,7 +118,8 @@ Rect readCapInsets(LayoutProps& p) {
     return Rect((*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>(), (*v)[3].get<float>());
 }
 
-[[maybe_unused]] const bool kRegistered = registerLayoutKind(
+bool registerScale9SpriteKind() {
+    return registerLayoutKind(
     "scale9Sprite",
     {[](LayoutProps& p) -> Node::Ptr {
          auto s = p.has("frame") ? Scale9Sprite::createWithFrameName(p.requiredString("frame")) : Scale9Sprite::create();
@@ -132,6 +134,11 @@ Rect readCapInsets(LayoutProps& p) {
              s->setContentSize(keep);  // a frame track swaps the picture, not the panel's size
          }
      }});
+}
 }  // namespace
+
+void registerScale9SpriteLayoutKinds() {
+    registerScale9SpriteKind();
+}
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include "engine/Director.h"
 #include "engine/Layout.h"
+#include "LayoutWidgetKinds.h"
 #include "engine/PushButton.h"
 #include "engine/Renderer.h"
 
@@ -400,7 +401,8 @@ void ScrollView::afterVisitChildren(Renderer& renderer, const Affine& /*toWorld*
 namespace {
 // The common "size" is the window. The scrolled content comes from code (setContainer); children
 // a layout gives the node sit over the window and do not scroll.
-[[maybe_unused]] const bool kRegistered = registerLayoutKind(
+bool registerScrollViewKind() {
+    return registerLayoutKind(
     "scrollView",
     {[](LayoutProps&) -> Node::Ptr { return ScrollView::create(Size(100.f, 100.f)); },
      [](Node& n, LayoutProps& p) {
@@ -413,6 +415,11 @@ namespace {
          sv->setTouchPriority(p.integer("priority", ScrollView::kDefaultTouchPriority));
      },
      nullptr});
+}
 }  // namespace
+
+void registerScrollViewLayoutKinds() {
+    registerScrollViewKind();
+}
 
 }  // namespace engine

@@ -3,7 +3,9 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/Texture.h"
 
@@ -18,6 +20,14 @@ struct SdlRenderContext {
 struct Texture::Impl {
     std::shared_ptr<SdlRenderContext> context;
     SDL_Texture* texture = nullptr;
+    /// Premultiplied ARGB8888 copy of the pixels, top row first: only the headless renderer keeps
+    /// one, since it draws quads into its surface itself.
+    std::vector<uint32_t> premultiplied;
+    /// Beside it, for each texel the run of fully clear texels starting there (see blit::clearRuns).
+    std::vector<uint16_t> clearRuns;
+    /// Colour and alpha modulation last set on `texture` (RGBA, one byte each), so that an
+    /// unchanged one is not set again on every draw.
+    uint32_t modulation = 0xffffffffu;
 
     Impl(std::shared_ptr<SdlRenderContext> ctx, SDL_Texture* tex) : context(std::move(ctx)), texture(tex) {}
     ~Impl() {

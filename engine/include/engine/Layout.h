@@ -5,13 +5,10 @@
 // runner for the root and for each nested file, so many live copies of one layout never share
 // state. A broken file fails the whole load with one error line naming the file and the JSON path.
 //
-// Node kinds come from a registry (kind name → factory and property reader). The engine's own kinds
-// are registered here; other node kinds register themselves from their own source files:
-//
-//     static const bool registered = engine::registerLayoutKind("button", {...});
-//
-// (A registrar in a static library runs only when its object file is linked: keep it in the .cpp that
-// defines the kind's create(), which every user of the kind links anyway.)
+// Node kinds come from a registry (kind name → factory and property reader), filled on first use
+// with the engine's own kinds and the widgets' (each widget's .cpp has a register…LayoutKinds()
+// that the registry calls by name, so no kind depends on its object file being linked by chance).
+// Game code may add or replace kinds with registerLayoutKind.
 #pragma once
 
 #include <functional>
@@ -32,7 +29,9 @@ class LayoutRunner;
 /// A failure while reading a layout: the file, the JSON pointer into it, and what is wrong.
 class LayoutError : public std::runtime_error {
 public:
+    /// what() is "file: path: message".
     LayoutError(std::string file, std::string path, std::string message);
+    /// The file, JSON pointer and text the message is made of.
     const std::string& file() const { return m_file; }
     const std::string& path() const { return m_path; }
     const std::string& message() const { return m_message; }
@@ -71,6 +70,8 @@ public:
     Vec2 vec2(const std::string& key, Vec2 fallback);
     /// [width, height], both ≥ 0.
     Size size(const std::string& key, Size fallback);
+    /// [x, y, width, height], width and height ≥ 0 (cap insets, texture rectangles).
+    Rect rect(const std::string& key, Rect fallback);
     /// [r, g, b], each 0..255.
     Color3B color3(const std::string& key, Color3B fallback);
     /// [r, g, b] or [r, g, b, a], each 0..255 (a defaults to 255).
@@ -86,6 +87,7 @@ public:
     [[noreturn]] void fail(const std::string& key, const std::string& message) const;
     /// JSON pointer of a key of this object.
     std::string pathOf(const std::string& key) const;
+    /// JSON pointer and file of this object.
     const std::string& path() const { return m_path; }
     const std::string& file() const { return m_file; }
     /// Keys present but never looked at.

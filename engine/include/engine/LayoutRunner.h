@@ -138,9 +138,13 @@ public:
     /// True when an action is set for the string.
     bool hasCallbackAction(const std::string& callbackString) const;
 
+    /// What the file declares (shared by every copy of it).
     const LayoutTimeline& timeline() const { return *m_timeline; }
+    /// The file's document-controller name ("" when it has none).
     const std::string& documentControllerName() const { return m_timeline->documentController; }
+    /// The distinct callback strings of the file's sequences, in first use order.
     const std::vector<std::string>& timelineCallbacks() const { return m_timeline->timelineCallbacks; }
+    /// Id of the sequence the loader starts, -1 for none.
     int autoPlaySequenceId() const { return m_timeline->autoPlaySequenceId; }
     /// Duration of a sequence, or -1 when there is none of that name.
     double sequenceDuration(const std::string& name) const;

@@ -70,6 +70,9 @@ public:
     virtual Vec2 windowToDesign(Vec2 windowPixels) const = 0;
     /// Draw calls issued since beginFrame.
     virtual int drawCallCount() const = 0;
+    /// Lets quads that are rectangles (or, headless, any parallelogram) on screen skip the generic
+    /// triangle filler; on by default. Off draws every triangle as a triangle (tests compare both).
+    virtual void setFastPaths(bool enabled) { (void)enabled; }
 
     /// Two triangles over four corners given in the order bottom-left, bottom-right, top-right, top-left.
     void drawQuad(const Texture* texture, const Vertex corners[4]);

@@ -26,3 +26,15 @@ void setTraceEnabled(bool on) { g_trace = on; }
 bool traceEnabled() { return g_trace; }
 
 }  // namespace BoardLog
+
+void print2_DArray(const std::vector<std::vector<int>>& grid, const std::function<void(const std::string&)>& out) {
+    for (const std::vector<int>& row : grid) {
+        std::string line;
+        for (int v : row)
+            line += std::to_string(v) + ' ';
+        if (out)
+            out(line);
+        else
+            BoardLog::info(line);
+    }
+}

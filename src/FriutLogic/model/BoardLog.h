@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace BoardLog {
 
@@ -25,3 +26,8 @@ void setTraceEnabled(bool on);
 bool traceEnabled();
 
 }  // namespace BoardLog
+
+/// Logs a grid one line per row, in order: each value followed by one blank ("1 2 "). With `out`
+/// the lines go there instead of the log.
+void print2_DArray(const std::vector<std::vector<int>>& grid,
+                   const std::function<void(const std::string&)>& out = {});

@@ -14,6 +14,9 @@ constexpr int kMaxFillRestarts = 16;
 // random source never offered some of them.
 constexpr int kMaxDrawsPerCell = 100;
 constexpr int kColumnOf8 = 8;
+// A refill draw that lands on full capped rows draws again; past this many tries it takes the
+// first open row (a fair source finds an open row long before).
+constexpr int kMaxRefillDraws = 1000;
 
 bool contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
@@ -365,7 +368,7 @@ int BoardModel::FruitProbabilityValue() {
         (void)k;
         return type;
     }
-    for (;;) {
+    for (int draws = 0; draws < kMaxRefillDraws; ++draws) {
         auto [type, k] = FruitProbabilityValueForPatch();
         int cap = capOf(k);
         if (k < 0 || cap <= 0) return type;
@@ -373,6 +376,15 @@ int BoardModel::FruitProbabilityValue() {
         ConfrimFruitProbability(k);
         return type;
     }
+    // The source kept landing on full rows: take the first open row in list order instead.
+    for (std::size_t k = 0; k < cb_HadSpawnableItem.size(); ++k) {
+        int cap = capOf(static_cast<int>(k));
+        if (cap > 0 && cb_HadSpawnableItem[k].amount >= cap) continue;
+        BoardLog::warning("board: refill draw kept hitting full spawn rows; taking row " + std::to_string(k + 1));
+        if (cap > 0) ConfrimFruitProbability(static_cast<int>(k));
+        return cb_HadSpawnableItem[k].type;
+    }
+    return FruitProbabilityValueForPatch().first;  // unreachable: an open row exists
 }
 
 // --- would-make-a-line tests ----------------------------------------------------------------

@@ -5,11 +5,15 @@
 
 #include "BoardCell.h"
 #include "BoardInitArgs.h"
+#include "BoardPlayHooks.h"
 #include "BoardPresenter.h"
 #include "BoardRandom.h"
 #include "BoardStageHooks.h"
+#include "CheckEliminable.h"
+#include "HintSet.h"
 #include "StageRecord.h"
 
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,6 +25,15 @@
 struct SpawnTally {
     int type = 0;
     int amount = 0;
+};
+
+/// One exchange of a shuffle plan: the piece of itemDest comes to itemSelect (equal cells: the piece
+/// flies to the board's centre and back).
+struct ShufflePlanEntry {
+    int itemSelect = 0;
+    int itemDest = 0;
+
+    bool operator==(const ShufflePlanEntry& other) const = default;
 };
 
 /// Width and height of one cell in board-layer units.
@@ -40,6 +53,11 @@ public:
     void setPresenter(BoardPresenter* presenter) { m_presenter = presenter; }
     /// The tutorial record and pig; null means no tutorial runs and no pig acts. Not owned.
     void setStageHooks(BoardStageHooks* hooks) { m_hooks = hooks; }
+    /// The animation layer for falls, flights, hints and the shuffle; null runs them headless.
+    void setAnimationLayer(BoardAnimationLayer* layer) { m_animLayer = layer; }
+    /// Timers, piece moves and the target tally; null runs headless (moves end at once, delayed
+    /// calls such as the hint wiggles and the check after an empty fall are not made). Not owned.
+    void setTurnHooks(BoardTurnHooks* hooks) { m_turnHooks = hooks; }
     /// The random source the board draws from.
     BoardRandom& random() { return *m_random; }
 
@@ -95,6 +113,85 @@ public:
     void setChessModeStatus(std::string mode) { cb_chessboxStatus = std::move(mode); }
     /// The board mode text.
     const std::string& getChessModeStatus() const { return cb_chessboxStatus; }
+
+    // --- gravity and refill (BoardModelGravity.cpp) ---
+    /// Harvests, melts ice and collects the drop sources over cb_removelistIndex; mode "rabbit"
+    /// clears without harvesting (the pig's cell).
+    void GroupDropSource(const std::optional<std::string>& mode = std::nullopt);
+    /// Computes the whole drop in the cell records: falls, diagonal slides and spawns.
+    void dealDropDataUpdates();
+    /// Starts the moves of the moved cells, bottom first, and resets the drop state.
+    void playAllDropAnim();
+    /// Starts one moved cell's fall: shows it with its falling picture and runs its move.
+    void dropMoveAnimStart(int cell);
+    /// Asks the animation layer to fly the queued pieces (headless: starts the moves at once).
+    void GainFruitAnimation();
+    /// Queues the flight of a hatched animal (704 or 715) from the cell's centre.
+    void AddEggAnimal(int animal, int cell);
+    /// Column test above a cell: (true, first piece above across empty cells), or (false, topmost
+    /// empty cell of the run under a stopper), or (false, −top-row cell) when the run reaches the top.
+    std::pair<bool, int> JudgeColumnIsCrimp(int cell) const;
+    /// Refill source of a cell: the cell whose piece should enter it next, −1 for none.
+    int treeTraversal(int cell) const;
+    /// Upper diagonal source: up-left, else up-right (via treeTraversalRightUpWard), else −1.
+    int treeTraversalLeftUpWard(int cell) const;
+    /// The up-right cell when it holds a movable piece, else −1.
+    int treeTraversalRightUpWard(int cell) const;
+    /// Walks the current chain's piece down from `cell` (straight first, then down-left, then
+    /// down-right into shadowed cells), appending its path; answers where it ends.
+    int treeTraversalDownWard(int cell);
+    /// One down-left step into a shadowed cell (appends an inflection point); `cell` when none.
+    int treeTraversalLeftDownWard(int cell);
+    /// One down-right step into a shadowed cell (appends an inflection point); `cell` when none.
+    int treeTraversalRightDownWard(int cell);
+    /// One chain from cb_currSourceDropIndex; false when nothing moved.
+    bool dealData();
+    /// Moves the piece of cb_currSourceDropIndex to `dest` (records and positions exchange).
+    void exchangeItem(int dest);
+    /// Whether one of the list's values is the cell.
+    static bool isExistDropSourceIndex(const std::vector<int>& list, int cell);
+    /// Whether the cell's piece is removed (the cell counts as empty).
+    bool isEmptyCell(int cell) const;
+    /// Whether the cell stops a fall: block, ice, or a fixed piece.
+    bool isStopperCell(int cell) const;
+    /// Whether the cell holds a piece that can fall or be swapped: not block, not iced, neither
+    /// removed nor fixed.
+    bool isMovableCell(int cell) const;
+    /// Whether the cell is empty and only a diagonal slide can fill it.
+    bool isShadowedCell(int cell) const;
+    /// The board goes idle (true: also zeroes the turn's gain count) or busy.
+    void SetEveryRoundFinish(bool finished);
+
+    // --- possible moves, hints and shuffle (BoardModelHints.cpp) ---
+    /// The stage's possible-move checker (not owned); without one the board uses its own.
+    void setCheckEliminableListener(CheckEliminable* checker) { m_checker = checker; }
+    /// The checker in use.
+    CheckEliminable& checkEliminable() { return m_checker ? *m_checker : m_ownChecker; }
+    /// Checks the board; shuffles it when no move exists.
+    void CheckChessStatus();
+    /// Runs the checker on `cells`, stores cb_isChessboxDied and cb_PreTipsList, answers the flag.
+    bool CheckIsDied(const CellArray& cells);
+    /// The idle hint: picks (or keeps) one hint and schedules its pieces' wiggles.
+    void UpdateRandomPreTipsFruit();
+    /// Starts one hint piece's wiggle, unless the board is busy by now.
+    void delayPreTips(const HintTag& tag, GoodsPosition position);
+    /// Ends the showing hint.
+    void CleanPreTipsFruit();
+    /// Plans a shuffle on a copy: exchanges that leave no line and a move. Empty when no plan was
+    /// found within the attempts allowed (the board then stays as it is).
+    std::vector<ShufflePlanEntry> ResetChessBoxList();
+    /// Exchanges two cells' piece records and their logical positions in a copy.
+    static void exchangeCopyFruitItem(CellArray& copy, int a, int b);
+    /// The shuffle's exchange on the real board: the piece of b comes to a through the centre.
+    void exchangeFruitItem(int a, int b, int planPosition);
+    /// Shuffles the real board by a plan and starts the shuffle moves.
+    void RefreshChessBox();
+    /// The shuffle's end: unlocks when locked and returns to "chessbox_normal".
+    void ResetChessModeStatus();
+    /// Whether the board waits for the player (cb_turnOnceRound and mode "chessbox_normal").
+    bool isIdle() const;
+    /// The hint sequence name of a value ("apple", "grapezang", "chong", ...), empty for none.
+    static std::string hintSequenceName(int value);
 
     /// After a swap's first match: counts of pieces outside `groupCells` fall back (lawn targets to
     /// 3 unless on a swapped cell, everything else to 1) — not in hero mode.
@@ -165,8 +262,8 @@ public:
     std::map<int, std::vector<int>> cb_destinationWater;  // pail cell -> cells its water reaches
     std::vector<int> cb_cornerEggList;
 
-    std::vector<int> cb_PreTipsList;
-    std::vector<int> cb_PreTipsTag;
+    std::vector<HintSet> cb_PreTipsList;
+    std::vector<HintTag> cb_PreTipsTag;
     int PreTipsRandom = -1;
     bool cb_isChessboxDied = true;
 
@@ -183,10 +280,19 @@ private:
     void fillAllRandomCells();
     void drawStartValue(int cell, int& status, CustomGoodsSprite& piece, float x, float y);
     std::vector<int> spawnTypes() const;
+    void spawnInto(int cell, bool resting);
+    void recordMoved(int cell);
+    bool fixUncheckedCell(CellArray& copy, std::array<int, 65>& origin, const std::array<bool, 65>& movable,
+                          std::vector<ShufflePlanEntry>& plan, int cell);
+    void bombPlannedPiece(CellArray& copy, const std::array<int, 65>& origin, int cell);
 
     BoardRandom* m_random;
     BoardPresenter* m_presenter = nullptr;
     BoardStageHooks* m_hooks = nullptr;
+    BoardAnimationLayer* m_animLayer = nullptr;
+    BoardTurnHooks* m_turnHooks = nullptr;
+    CheckEliminable* m_checker = nullptr;
+    CheckEliminable m_ownChecker;
     std::vector<int> m_randomCells;
     std::vector<int> m_lawnCells;
     std::vector<int> m_dirtCells;

@@ -37,7 +37,9 @@ bool EliminateLogic::isTargetType(int value) const { return tmpFruitChessBox && 
 
 bool EliminateLogic::isFriut(const BoardCell& c) const {
     const int v = c.item->getValue();
-    return !c.isBlock() && !c.isIced() && v != Constants::GOODSTYPE_FLOWERS && v != Constants::GOODSTYPE_PAIL &&
+    // A removed piece keeps its last value in the record; an empty cell is no fruit.
+    return !c.isBlock() && !c.isIced() && c.item->getGoodsMoveStatus() != CLEAR_STATUS &&
+           v != Constants::GOODSTYPE_FLOWERS && v != Constants::GOODSTYPE_PAIL &&
            !BoardCode::isEggPiece(v) && !BoardCode::isDirtyFruit(v);
 }
 
@@ -51,8 +53,9 @@ bool EliminateLogic::getMissionFriutByIndex(int cell) const {
 }
 
 bool EliminateLogic::isClearFriut(int cell) const {
-    return source_cb_cgArray && CellArray::isCell(cell) &&
-           BoardCode::isPlainFruit((*source_cb_cgArray)[cell].item->getValue());
+    if (!source_cb_cgArray || !CellArray::isCell(cell)) return false;
+    const BoardCell& c = (*source_cb_cgArray)[cell];
+    return !c.isBlock() && c.item->getGoodsMoveStatus() != CLEAR_STATUS && BoardCode::isPlainFruit(c.item->getValue());
 }
 
 void EliminateLogic::sortTable(std::vector<int>& list, int cell) {
@@ -190,7 +193,10 @@ void EliminateLogic::eliminateFriuteIndexArray(bool firstPass) {
                 ++it->second.count;
             }
         }
-        if (g.isEgg) sortTable(lists.eggListIndex, g.moveTag);
+        // Only real eggs advance: a line of colour bombs is an egg group too, but a bomb has no
+        // next code, so it is removed like any piece and never listed to evolve.
+        if (g.isEgg && g.moveTag > 0 && BoardCode::isEggPiece(cells[g.moveTag].item->getValue()))
+            sortTable(lists.eggListIndex, g.moveTag);
         if (!g.isEgg && !g.isDirty) ++plainGroups;
     }
     lists.bonusCount = bonusCount * plainGroups;

@@ -50,6 +50,8 @@ void FriuteEliminate::initMap() {
         int grid = 0;
         if (c.isBlock() || piece.getGoodsMoveStatus() == CLEAR_STATUS) {
             grid = 0;
+        } else if (value == Constants::colorfulFruit && piece.getGoodsMoveStatus() == UNABLE_MOVE_STATUS) {
+            grid = 0;  // the pig's cell: its hidden bomb value is no piece that can join a line
         } else if (value == Constants::GOODSTYPE_FLOWERS || value == Constants::GOODSTYPE_PAIL) {
             saveFlower(cell);
         } else if (value >= 1 && value <= 6) {

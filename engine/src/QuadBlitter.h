@@ -1,0 +1,55 @@
+// Draws flat and textured parallelograms straight into a 32-bit ARGB pixel buffer. The headless
+// renderer uses it for every quad that is a rectangle, rotated or skewed on screen: SDL's software
+// triangle filler is generic per pixel, and its modulated and rotated blits allocate and convert.
+#pragma once
+
+#include <cstdint>
+
+namespace engine::blit {
+
+/// Where to draw: ARGB8888 pixels and the clip (pixel bounds, end exclusive).
+struct Target {
+    uint32_t* pixels = nullptr;
+    int pitch = 0;  // in pixels
+    int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+};
+
+/// A picture to sample: premultiplied ARGB8888, top row first, tightly packed; optionally with,
+/// for each texel, how many fully clear texels start there in its row (see clearRuns).
+struct Picture {
+    const uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    const uint16_t* clearRun = nullptr;
+};
+
+/// A parallelogram in pixel space (y down): corner `o`, edges `e1` and `e2`; texture coordinates
+/// (0..1) at `o` and their change along each edge; one colour for the whole quad (straight alpha).
+struct Quad {
+    float ox = 0, oy = 0, e1x = 0, e1y = 0, e2x = 0, e2y = 0;
+    float u = 0, v = 0, du1 = 0, dv1 = 0, du2 = 0, dv2 = 0;
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+};
+
+/// How source pixels combine with what is there (SDL's BLEND and ADD).
+enum class Mode { Blend, Add };
+
+/// Premultiplies a straight-alpha colour into one ARGB8888 word.
+uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
+/// For each texel of premultiplied `pixels`, the length of the run of fully clear texels that
+/// starts there, to the end of its row (0 where a texel shows); lets upright quads jump them.
+void clearRuns(const uint32_t* pixels, int width, int height, uint16_t* runs);
+
+/// Fills the quad with its colour, blended over the target. Covers the pixels whose centres lie
+/// inside (left and top edges in, right and bottom out, so neighbours neither gap nor overlap).
+void fillQuad(const Target& target, const Quad& quad, Mode mode = Mode::Blend);
+
+/// Draws the picture mapped onto the quad (nearest texel, clamped to the texels the quad's
+/// coordinates span), multiplied by the quad's colour.
+void textureQuad(const Target& target, const Picture& picture, const Quad& quad, Mode mode);
+
+/// True when the quad covers `x0..x1` × `y0..y1` (pixel bounds, end exclusive) entirely.
+bool coversRect(const Quad& quad, int x0, int y0, int x1, int y1);
+
+}  // namespace engine::blit

@@ -1,0 +1,124 @@
+#include "StageDataPlayer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include "Constants.h"
+#include "Logging.h"
+#include "RecordReader.h"
+
+namespace {
+
+std::string upperCased(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+SaveValue listRecord(const std::vector<int>& ids) {
+    SaveTable t;
+    for (int id : ids)
+        t.append(id);
+    return t;
+}
+
+bool holds(const std::vector<int>& list, int id) { return std::find(list.begin(), list.end(), id) != list.end(); }
+
+}  // namespace
+
+SaveValue StageProgress::toRecord() const {
+    return SaveTable{{"currentStageId", currentStageId},
+                     {"passedStages", listRecord(passedStages)},
+                     {"passedStages_star2", listRecord(passedStages_star2)},
+                     {"passedStages_star3", listRecord(passedStages_star3)}};
+}
+
+StageProgress StageDataPlayer::progressFromRecord(const SaveValue& record, int stageTotalCount, bool* repaired) {
+    RecordReader r(record, "stage progress");
+    StageProgress p;
+    p.currentStageId = r.intField("currentStageId", 1, 1, stageTotalCount);
+    p.passedStages = r.idList("passedStages", 1, stageTotalCount);
+    p.passedStages_star2 = r.idList("passedStages_star2", 1, stageTotalCount);
+    p.passedStages_star3 = r.idList("passedStages_star3", 1, stageTotalCount);
+    if (repaired) *repaired = r.repaired();
+    return p;
+}
+
+StageDataPlayer::StageDataPlayer(std::shared_ptr<SaveStore> store, int stageTotalCount)
+    : m_store(std::move(store)), m_stageTotalCount(std::max(1, stageTotalCount)) {
+    if (m_store->exists(kSaveFile)) {
+        const SaveValue record = m_store->load(kSaveFile, kRecordName);
+        // An unreadable file gives the initial record; the next save overwrites it.
+        if (record.isTable()) m_stageInfo = progressFromRecord(record, m_stageTotalCount);
+    }
+}
+
+void StageDataPlayer::setCurentStageId(int /*ignored*/) {
+    if (m_stageInfo.currentStageId >= m_stageTotalCount) {
+        // The last stage has no successor to unlock; its win is in the passed lists.
+        logLine("frontier stays at the last stage", m_stageTotalCount);
+        return;
+    }
+    m_stageInfo.currentStageId += 1;
+    saveStageInfo();
+}
+
+int StageDataPlayer::StageStarInfo(int stageId) const {
+    if (holds(m_stageInfo.passedStages_star3, stageId)) return 3;
+    if (holds(m_stageInfo.passedStages_star2, stageId)) return 2;
+    if (holds(m_stageInfo.passedStages, stageId)) return 1;
+    return 0;
+}
+
+int StageDataPlayer::clearOneStage(int stageId, int stars) {
+    if (stageId < 1 || stageId > m_stageTotalCount) {
+        engine::logWarning("stage progress: win of stage ", stageId, " is off the map (1 to ", m_stageTotalCount,
+                           "); not recorded");
+        return 0;
+    }
+    if (stars > 3) {
+        engine::logWarning("stage progress: win of stage ", stageId, " with ", stars, " stars counts as 3");
+        stars = 3;
+    }
+    int reward = 0;
+    if (stars > 0 && StageStarInfo(stageId) < stars) {
+        switch (stars) {
+            case 1:
+                reward = Constants::star1RewardCount;
+                m_stageInfo.passedStages.push_back(stageId);
+                break;
+            case 2:
+                reward = Constants::star2RewardCount;
+                m_stageInfo.passedStages_star2.push_back(stageId);
+                break;
+            default:
+                reward = Constants::star3RewardCount;
+                m_stageInfo.passedStages_star3.push_back(stageId);
+                break;
+        }
+        dispatchEvent(kStarChangeEvent, StageStarChange{stageId});
+    }
+    saveStageInfo();
+    return reward;
+}
+
+bool StageDataPlayer::saveStageInfo() { return m_store->save(kSaveFile, kRecordName, m_stageInfo.toRecord()); }
+
+void StageDataPlayer::registObserver(std::string_view name, const std::shared_ptr<const void>& observer,
+                                     ObserverFunc func) {
+    Assert(!name.empty(), "_obname is nil");
+    Assert(observer != nullptr, "_observer is nil");
+    m_observerArray[upperCased(name)] = Observer{observer, std::move(func)};
+}
+
+void StageDataPlayer::unRegistObserver(std::string_view name) { m_observerArray.erase(upperCased(name)); }
+
+void StageDataPlayer::dispatchEvent(std::string_view name, const StageStarChange& data) {
+    const auto it = m_observerArray.find(upperCased(name));
+    if (it == m_observerArray.end() || it->second.obj.expired() || !it->second.func) return;
+    // A copy: the listener may register or remove listeners while it runs.
+    const ObserverFunc func = it->second.func;
+    func(data);
+}

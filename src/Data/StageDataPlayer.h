@@ -1,0 +1,88 @@
+// The player's advance over the world map: the frontier (highest unlocked stage) and the best star
+// count won on each stage, saved in "StageInfo". Winning pays beans once per star improvement and
+// tells the one listener of "BUTTON_STARNUM_CHANGE" (the map's stage buttons) to redraw a badge.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SaveStore.h"
+#include "SaveValue.h"
+
+/// The stage-progress record, as saved.
+struct StageProgress {
+    int currentStageId = 1;               ///< the frontier: stages 1 to this are unlocked
+    std::vector<int> passedStages;        ///< won with 1 star, in the order of winning
+    std::vector<int> passedStages_star2;  ///< won with 2 stars
+    std::vector<int> passedStages_star3;  ///< won with 3 stars
+
+    /// The record as the codec writes it (lists keyed 1, 2, 3 ...).
+    SaveValue toRecord() const;
+    bool operator==(const StageProgress&) const = default;
+};
+
+/// What the star-change event carries.
+struct StageStarChange {
+    int stageId = 0;
+};
+
+class StageDataPlayer {
+public:
+    static constexpr std::string_view kSaveFile = "StageInfo";
+    static constexpr std::string_view kRecordName = "StageInfo";
+    static constexpr std::string_view kStarChangeEvent = "BUTTON_STARNUM_CHANGE";
+    static constexpr int kDefaultStageTotalCount = 160;
+
+    /// Called with the event's data; the listener object is whatever the function captured.
+    using ObserverFunc = std::function<void(const StageStarChange& data)>;
+
+    /// Loads the progress from `store` (the initial record when missing or unreadable; nothing is
+    /// written until the first win). `stageTotalCount` is the number of stages on the map.
+    explicit StageDataPlayer(std::shared_ptr<SaveStore> store, int stageTotalCount = kDefaultStageTotalCount);
+
+    /// The frontier stage id.
+    int getCurentStageId() const { return m_stageInfo.currentStageId; }
+    /// Moves the frontier on by exactly one (the argument is ignored) and saves; at the last stage
+    /// the frontier stays (a won last stage shows in the passed lists) and nothing is written.
+    void setCurentStageId(int ignored = 0);
+    /// 3, 2 or 1 for the highest list holding the id; 0 when it was never won.
+    int StageStarInfo(int stageId) const;
+    /// True when the stage was won at least once.
+    bool isStagePassed(int stageId) const { return StageStarInfo(stageId) > 0; }
+    /// Records a win with `stars` (0 to 3) and answers the bean reward of a new best (75, 125 or
+    /// 250), else 0; saves in every case. An id off the map records nothing and answers 0.
+    int clearOneStage(int stageId, int stars);
+    /// Writes the record to "StageInfo"; false when the write failed.
+    bool saveStageInfo();
+    /// The number of stages on the map.
+    int getStageTotalCount() const { return m_stageTotalCount; }
+    /// The live record (read-only: it changes only through the operations above).
+    const StageProgress& stageInfo() const { return m_stageInfo; }
+
+    /// Makes `func` the one listener of `name` (any letter case); `observer` is the listening object,
+    /// held weakly: once it is gone the listener is skipped. Asserts "_obname is nil" for an empty
+    /// name and "_observer is nil" for a null object.
+    void registObserver(std::string_view name, const std::shared_ptr<const void>& observer, ObserverFunc func);
+    /// Removes the listener of `name`.
+    void unRegistObserver(std::string_view name);
+    /// Calls the listener of `name`, if any and still alive, with `data`.
+    void dispatchEvent(std::string_view name, const StageStarChange& data);
+
+    /// The progress read from a saved record, merged with the initial record and clamped to the map.
+    static StageProgress progressFromRecord(const SaveValue& record, int stageTotalCount, bool* repaired = nullptr);
+
+private:
+    struct Observer {
+        std::weak_ptr<const void> obj;
+        ObserverFunc func;
+    };
+
+    std::shared_ptr<SaveStore> m_store;
+    int m_stageTotalCount;
+    StageProgress m_stageInfo;
+    std::map<std::string, Observer> m_observerArray;
+};

@@ -1,0 +1,112 @@
+#include "TeachDataPlayer.h"
+
+#include <utility>
+
+#include "RecordReader.h"
+#include "engine/Log.h"
+
+namespace {
+constexpr int kMaxStageId = 100000;
+}
+
+std::set<int> TeachDataPlayer::finishedFromRecord(const SaveValue& record, bool* repaired) {
+    std::set<int> out;
+    bool dropped = false;
+    if (const SaveTable* t = record.table()) {
+        // Every value becomes a key with itself as value, so a saved list reads as a set too.
+        for (const auto& [key, value] : *t) {
+            if (RecordReader::isWholeIn(value, 1, kMaxStageId))
+                out.insert(static_cast<int>(value.numberOr(0)));
+            else
+                dropped = true;
+        }
+    }
+    if (dropped) engine::logWarning("tutorial record: saved entries that are not stage ids were dropped");
+    if (repaired) *repaired = dropped;
+    return out;
+}
+
+SaveValue TeachDataPlayer::toRecord() const {
+    SaveTable t;
+    for (int id : m_teachData)
+        t.set(id, id);
+    return t;
+}
+
+TeachDataPlayer::TeachDataPlayer(std::shared_ptr<SaveStore> store, std::shared_ptr<const engine::Clock> clock,
+                                 TeachOverlayFactory makeOverlay)
+    : m_store(std::move(store)), m_makeOverlay(std::move(makeOverlay)) {
+    m_date = clock->localDate();
+    SaveValue saved;
+    if (m_store->exists(kSaveFile)) saved = m_store->load(kSaveFile, kRecordName);
+    if (saved.isTable()) {
+        bool repaired = false;
+        m_teachData = finishedFromRecord(saved, &repaired);
+        // Rewrite a list-form or damaged file in the set form.
+        m_changeFlag = repaired || !(saved == toRecord());
+    } else {
+        m_changeFlag = true;
+    }
+    saveChange();
+}
+
+std::shared_ptr<TeachOverlay> TeachDataPlayer::getNewPlayerByStageId(int stageId) {
+    const auto& table = TeachInfo();
+    const auto it = table.find(stageId);
+    if (it == table.end() || isFinished(stageId)) return nullptr;
+    m_curId = stageId;
+    m_isTeachModel = true;
+    if (m_teachObj && m_teachObjStageId != stageId) {
+        // Never hand a stage the overlay of another stage's tutorial.
+        m_teachObj.reset();
+    }
+    if (!m_teachObj) {
+        if (!m_makeOverlay) {
+            engine::logError("tutorial record: no overlay maker; the tutorial of stage ", stageId, " cannot show");
+            return nullptr;
+        }
+        const TeachEntry& e = it->second;
+        m_teachObj = m_makeOverlay(e.overlayClass, TeachOverlayConfig{this, e.layoutName, e.steps, stageId});
+        m_teachObjStageId = stageId;
+        if (!m_teachObj) engine::logError("tutorial record: no overlay of class ", e.overlayClass, " for stage ", stageId);
+    }
+    return m_teachObj;
+}
+
+void TeachDataPlayer::endCurStage() {
+    if (m_curId != 0 && m_teachData.insert(m_curId).second) m_changeFlag = true;
+    m_teachObj.reset();
+    m_teachObjStageId = 0;
+    saveChange();
+}
+
+void TeachDataPlayer::stageSceneLeft() {
+    m_teachObj.reset();
+    m_teachObjStageId = 0;
+    m_isTeachModel = false;
+}
+
+std::optional<int> TeachDataPlayer::addCurTeachStep() {
+    // Keep the overlay alive through the call: its last step ends in endCurStage, which drops it.
+    const std::shared_ptr<TeachOverlay> obj = m_teachObj;
+    if (!obj) return std::nullopt;
+    return obj->addCurTeachStep();
+}
+
+void TeachDataPlayer::playKong() {
+    const std::shared_ptr<TeachOverlay> obj = m_teachObj;
+    if (obj) obj->playKong();
+}
+
+bool TeachDataPlayer::isMove() const { return m_teachObj && m_teachObj->isMove(); }
+
+std::optional<std::array<int, 2>> TeachDataPlayer::getSDIndex() const {
+    if (!m_teachObj) return std::nullopt;
+    return m_teachObj->getSDIndex();
+}
+
+bool TeachDataPlayer::saveChange() {
+    if (!m_changeFlag) return true;
+    m_changeFlag = false;
+    return m_store->save(kSaveFile, kRecordName, toRecord());
+}

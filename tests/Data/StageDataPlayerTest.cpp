@@ -1,0 +1,232 @@
+// Stage progress: the frontier, best stars per stage, the bean reward of each improvement, the
+// star-change listener, and what loads from missing, old and damaged files.
+#include "StageDataPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include "DataTestSupport.h"
+#include "Logging.h"
+
+namespace {
+
+using data_test::DataTest;
+
+class StageProgressTest : public DataTest {
+protected:
+    std::unique_ptr<StageDataPlayer> make(int total = 160) { return std::make_unique<StageDataPlayer>(m_store, total); }
+    SaveValue onDisk() const { return m_store->onDisk("StageInfo", "StageInfo"); }
+};
+
+TEST_F(StageProgressTest, FirstStartHasFrontierOneNoStarsAndWritesNothing) {
+    auto p = make();
+    EXPECT_EQ(p->getCurentStageId(), 1);
+    for (int id = 0; id <= 161; ++id)
+        EXPECT_EQ(p->StageStarInfo(id), 0) << id;
+    EXPECT_EQ(p->getStageTotalCount(), 160);
+    EXPECT_EQ(m_store->totalWrites(), 0);
+    EXPECT_FALSE(m_store->exists("StageInfo"));
+}
+
+struct Win {
+    int stage;
+    int stars;
+    int reward;  // beans answered
+    bool event;  // "BUTTON_STARNUM_CHANGE" sent
+    int writes;  // file writes of this win
+    int starsAfter;
+};
+
+struct WinCase {
+    const char* name;
+    std::vector<Win> wins;
+};
+
+class StageWinTable : public StageProgressTest, public ::testing::WithParamInterface<WinCase> {};
+
+TEST_P(StageWinTable, PaysEachImprovementOnceAndSavesEveryWin) {
+    auto p = make();
+    std::vector<int> events;
+    auto listener = std::make_shared<int>(0);
+    p->registObserver("BUTTON_STARNUM_CHANGE", listener, [&](const StageStarChange& d) { events.push_back(d.stageId); });
+    for (const Win& w : GetParam().wins) {
+        SCOPED_TRACE(testing::Message() << "stage " << w.stage << " stars " << w.stars);
+        events.clear();
+        m_store->resetCounts();
+        EXPECT_EQ(p->clearOneStage(w.stage, w.stars), w.reward);
+        EXPECT_EQ(events, w.event ? std::vector<int>{w.stage} : std::vector<int>{});
+        EXPECT_EQ(m_store->writes("StageInfo"), w.writes);
+        EXPECT_EQ(p->StageStarInfo(w.stage), w.starsAfter);
+    }
+    // What was saved reads back the same.
+    EXPECT_EQ(make()->stageInfo(), p->stageInfo());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wins, StageWinTable,
+    ::testing::Values(
+        WinCase{"TwoThenTwoThenThree", {{3, 2, 125, true, 1, 2}, {3, 2, 0, false, 1, 2}, {3, 3, 250, true, 1, 3}}},
+        WinCase{"OneThenThreePaysFullRewards", {{4, 1, 75, true, 1, 1}, {4, 3, 250, true, 1, 3}}},
+        WinCase{"WorseWinPaysNothing", {{4, 3, 250, true, 1, 3}, {4, 1, 0, false, 1, 3}, {4, 2, 0, false, 1, 3}}},
+        WinCase{"ZeroStarsRecordsNothingButSaves", {{5, 0, 0, false, 1, 0}}},
+        WinCase{"MoreThanThreeStarsCountAsThree", {{7, 5, 250, true, 1, 3}, {7, 3, 0, false, 1, 3}}},
+        WinCase{"LastStageCanBeWon", {{160, 2, 125, true, 1, 2}}},
+        WinCase{"OffTheMapIsRefused", {{0, 3, 0, false, 0, 0}, {161, 1, 0, false, 0, 0}, {-4, 2, 0, false, 0, 0}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StageProgressTest, ImprovedStageStandsInEveryListItReached) {
+    auto p = make();
+    p->clearOneStage(3, 2);
+    p->clearOneStage(3, 3);
+    p->clearOneStage(9, 1);
+    const StageProgress& s = p->stageInfo();
+    EXPECT_EQ(s.passedStages, std::vector<int>{9});
+    EXPECT_EQ(s.passedStages_star2, std::vector<int>{3});
+    EXPECT_EQ(s.passedStages_star3, std::vector<int>{3});
+    // Saved as lists keyed 1, 2, 3 ...
+    EXPECT_EQ(onDisk().get("passedStages_star3"), SaveValue(SaveTable{{1, 3}}));
+}
+
+TEST_F(StageProgressTest, FrontierAdvancesByExactlyOneWhateverTheArgument) {
+    auto p = make();
+    for (int arg : {0, 1, 77, -3}) {
+        const int before = p->getCurentStageId();
+        m_store->resetCounts();
+        p->setCurentStageId(arg);
+        EXPECT_EQ(p->getCurentStageId(), before + 1);
+        EXPECT_EQ(m_store->writes("StageInfo"), 1);
+    }
+    EXPECT_EQ(make()->getCurentStageId(), 5);
+}
+
+TEST_F(StageProgressTest, WinningTheLastStageNeverMovesTheFrontierPastIt) {
+    auto p = make(3);
+    p->setCurentStageId();
+    p->setCurentStageId();
+    ASSERT_EQ(p->getCurentStageId(), 3);
+    EXPECT_EQ(p->clearOneStage(3, 1), 75);
+    m_store->resetCounts();
+    p->setCurentStageId();
+    EXPECT_EQ(p->getCurentStageId(), 3);
+    EXPECT_EQ(m_store->writes("StageInfo"), 0);
+    EXPECT_TRUE(p->isStagePassed(3));
+    auto again = make(3);
+    EXPECT_EQ(again->getCurentStageId(), 3);
+    EXPECT_TRUE(again->isStagePassed(3));
+}
+
+// --- the listener ---
+
+TEST_F(StageProgressTest, SecondListenerOfTheSameNameInAnyCaseReplacesTheFirst) {
+    auto p = make();
+    auto first = std::make_shared<int>(1);
+    auto second = std::make_shared<int>(2);
+    int firstCalls = 0, secondCalls = 0;
+    p->registObserver("BUTTON_STARNUM_CHANGE", first, [&](const StageStarChange&) { ++firstCalls; });
+    p->registObserver("button_StarNum_change", second, [&](const StageStarChange&) { ++secondCalls; });
+    p->dispatchEvent("BUTTON_STARNUM_CHANGE", StageStarChange{3});
+    EXPECT_EQ(firstCalls, 0);
+    EXPECT_EQ(secondCalls, 1);
+    p->unRegistObserver("Button_Starnum_Change");
+    p->dispatchEvent("BUTTON_STARNUM_CHANGE", StageStarChange{3});
+    EXPECT_EQ(secondCalls, 1);
+}
+
+TEST_F(StageProgressTest, DispatchWithoutOrAfterTheListenerIsGoneDoesNothing) {
+    auto p = make();
+    p->dispatchEvent("BUTTON_STARNUM_CHANGE", StageStarChange{1});  // before any registration
+    int calls = 0;
+    auto listener = std::make_shared<int>(0);
+    p->registObserver("BUTTON_STARNUM_CHANGE", listener, [&](const StageStarChange&) { ++calls; });
+    p->dispatchEvent("OTHER", StageStarChange{1});
+    listener.reset();
+    EXPECT_EQ(p->clearOneStage(2, 1), 75);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(StageProgressTest, RegistrationAssertsNameAndObject) {
+    auto p = make();
+    auto obj = std::make_shared<int>(0);
+    const auto func = [](const StageStarChange&) {};
+    try {
+        p->registObserver("", obj, func);
+        FAIL() << "no assertion";
+    } catch (const AssertError& e) {
+        EXPECT_STREQ(e.what(), "_obname is nil");
+    }
+    try {
+        p->registObserver("BUTTON_STARNUM_CHANGE", nullptr, func);
+        FAIL() << "no assertion";
+    } catch (const AssertError& e) {
+        EXPECT_STREQ(e.what(), "_observer is nil");
+    }
+}
+
+// --- loading ---
+
+struct LoadCase {
+    const char* name;
+    SaveValue record;
+    StageProgress expected;
+    bool warns;
+};
+
+class StageLoadTable : public StageProgressTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(StageLoadTable, LoadsMergedWithTheInitialRecordAndClampedToTheMap) {
+    m_store->put("StageInfo", GetParam().record);
+    auto p = make();
+    EXPECT_EQ(p->stageInfo(), GetParam().expected);
+    EXPECT_EQ(m_log.count(engine::LogLevel::Warning) > 0, GetParam().warns);
+    EXPECT_EQ(m_store->totalWrites(), 0);  // loading never writes
+}
+
+SaveValue list(std::initializer_list<SaveValue> values) {
+    SaveTable t;
+    for (const SaveValue& v : values)
+        t.append(v);
+    return t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StageLoadTable,
+    ::testing::Values(
+        LoadCase{"Complete",
+                 SaveTable{{"currentStageId", 12},
+                           {"passedStages", list({1, 2})},
+                           {"passedStages_star2", list({2})},
+                           {"passedStages_star3", list({})}},
+                 StageProgress{12, {1, 2}, {2}, {}}, false},
+        LoadCase{"OlderFileWithoutTheStarLists", SaveTable{{"currentStageId", 4}, {"passedStages", list({1, 2, 3})}},
+                 StageProgress{4, {1, 2, 3}, {}, {}}, true},
+        LoadCase{"FrontierBelowTheMap", SaveTable{{"currentStageId", 0}}, StageProgress{1, {}, {}, {}}, true},
+        LoadCase{"FrontierPastTheMap", SaveTable{{"currentStageId", 900}}, StageProgress{160, {}, {}, {}}, true},
+        LoadCase{"FrontierOfAnotherKind", SaveTable{{"currentStageId", "seven"}}, StageProgress{1, {}, {}, {}}, true},
+        LoadCase{"ListsWithJunkAndRepeats",
+                 SaveTable{{"currentStageId", 9},
+                           {"passedStages", list({1, 400, "x", 2, 1, 2.5})},
+                           {"passedStages_star2", SaveValue("not a list")},
+                           {"passedStages_star3", list({})}},
+                 StageProgress{9, {1, 2}, {}, {}}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StageProgressTest, DamagedOrForeignFilesGiveTheInitialRecordAndTheNextSaveOverwrites) {
+    for (const std::string& bytes : {std::string(), std::string("garbage that is no save"), std::string(40, '\xff')}) {
+        m_store->putBytes("StageInfo", bytes);
+        auto p = make();
+        EXPECT_EQ(p->stageInfo(), StageProgress{});
+        p->clearOneStage(1, 3);
+        EXPECT_EQ(make()->StageStarInfo(1), 3);
+    }
+}
+
+TEST_F(StageProgressTest, ReadsThePlainFormToo) {
+    m_store->putPlain("StageInfo", "StageInfo",
+                      SaveTable{{"currentStageId", 6},
+                                {"passedStages", list({5, 4})},
+                                {"passedStages_star2", list({4})},
+                                {"passedStages_star3", list({})}});
+    auto p = make();
+    EXPECT_EQ(p->stageInfo(), (StageProgress{6, {5, 4}, {4}, {}}));
+}
+
+}  // namespace
