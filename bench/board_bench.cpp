@@ -1,15 +1,22 @@
-// The match finder on full boards: it runs on every pass of a cascade (goal: under 2 µs a check).
+// The board model at full speed: the match finder runs on every pass of a cascade (goal: under
+// 2 µs a check), the possible-move check whenever the board comes to rest (goal: under 10 µs), and
+// a swap's whole data pass — matches, resolution, gravity and refill, the cascade and the final
+// check — must stay under 20 µs.
 #include "BoardModel.h"
+#include "CheckEliminable.h"
+#include "EliminateLogic.h"
 #include "FriuteEliminate.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+
 namespace {
 
 // A full board of plain fruits without a line, as a start fill leaves it.
-CellArray quietBoard() {
-    PcgBoardRandom random(2024);
-    BoardModel board(random);
+StageRecord plainStage() {
     StageRecord stage;
     stage.id = 1;
     stage.level.numberOfTurns = 20;
@@ -18,9 +25,15 @@ CellArray quietBoard() {
         stage.level.spawnableItems.push_back(SpawnableItem{t, 100, 0, 0});
     stage.level.boardState.assign(64, {0});
     stage.level.itemTargets = {{10, 1}};
+    return stage;
+}
+
+CellArray quietBoard() {
+    PcgBoardRandom random(2024);
+    BoardModel board(random);
     BoardInitArgs args;
     args.stageId = 1;
-    board.initData(args, stage);
+    board.initData(args, plainStage());
     board.initUI();
     return board.cb_cgArray;
 }
@@ -72,6 +85,111 @@ void BM_BuildStartBoard(benchmark::State& state) {
         benchmark::DoNotOptimize(quietBoard());
 }
 BENCHMARK(BM_BuildStartBoard);
+
+void BM_PossibleMoveCheck(benchmark::State& state) {
+    CellArray cells = quietBoard();
+    CheckEliminable checker;
+    for (auto _ : state) {
+        auto result = checker.doCheckEliminable(cells);
+        benchmark::DoNotOptimize(result.first);
+    }
+    state.counters["hints"] = static_cast<double>(checker.hints().size());
+}
+BENCHMARK(BM_PossibleMoveCheck);
+
+// The board of stage 1 built from a seed, with its resolution; every top-row cell spawns.
+struct PlayedBoard {
+    PlayedBoard() : random(2024), board(random) {
+        BoardInitArgs args;
+        args.stageId = 1;
+        StageRecord stage = plainStage();
+        for (int c = 0; c < 8; ++c)
+            stage.level.boardState[static_cast<std::size_t>(c)] = {Constants::TERRAIN_EXIT};
+        board.initData(args, stage);
+        board.initUI();
+        logic.setHost(&host);
+        logic.init(board);
+        start = board.cb_cgArray.deepCopy();
+    }
+    void restore() {
+        for (int c = 1; c <= CellArray::kCells; ++c) {
+            board.cb_cgArray[c].landtype = start[c].landtype;
+            *board.cb_cgArray[c].item = start[c].item->dataCopy();
+        }
+        board.cb_remainPreRemoveListIndex.clear();
+        board.cb_cb_moveTag.clear();
+    }
+    struct Host final : EliminateHost {
+        int getBonusCount() override { return 0; }
+        void addFruitNum(const std::map<int, int>&) override {}
+        bool DropCallbackFunctionByEliminate(bool found, const EliminateLists*) override { return found; }
+        void initTimeLine() override {}
+    } host;
+    PcgBoardRandom random;
+    BoardModel board;
+    EliminateLogic logic;
+    CellArray start;
+};
+
+void BM_GravityAndRefillPass(benchmark::State& state) {
+    PlayedBoard p;
+    const std::vector<int> removal{60, 59, 58, 52, 44, 36, 27, 19};  // a row of three, a column, two more
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.restore();
+        state.ResumeTiming();
+        p.board.cb_removelistIndex = removal;
+        p.board.GroupDropSource();
+        p.board.dealDropDataUpdates();
+        p.board.playAllDropAnim();
+        benchmark::DoNotOptimize(p.board.cb_cb_moveTag.size());
+    }
+}
+BENCHMARK(BM_GravityAndRefillPass);
+
+// A swap that makes a line, carried through every pass of its cascade and the final check.
+void BM_WholeSwapDataPass(benchmark::State& state) {
+    PlayedBoard p;
+    int a = 0, b = 0;
+    FriuteEliminate finder;
+    for (int c = 1; c <= 64 && !a; ++c)
+        for (int o : {c + 1, c + 8}) {
+            if (o > 64 || (o == c + 1 && c % 8 == 0)) continue;
+            CellArray copy = p.board.cb_cgArray;
+            std::swap(copy[c].item, copy[o].item);
+            if (finder.check(copy).first) {
+                a = c, b = o;
+                break;
+            }
+        }
+    std::size_t passes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.restore();
+        state.ResumeTiming();
+        BoardModel& board = p.board;
+        std::swap(board.cb_cgArray[a].item, board.cb_cgArray[b].item);
+        board.cb_currentSelectitemIndex = a;
+        board.destItemIndex = b;
+        for (bool first = true; p.logic.doEliminate(board.cb_cgArray, first); first = false) {
+            p.logic.createAnimation();
+            const EliminateLists& lists = p.logic.tmpEliminateFriuteArray;
+            board.cb_removelistIndex = lists.removeListIndex;
+            board.cb_removelistIndex.insert(board.cb_removelistIndex.end(), board.cb_remainPreRemoveListIndex.begin(),
+                                            board.cb_remainPreRemoveListIndex.end());
+            std::sort(board.cb_removelistIndex.begin(), board.cb_removelistIndex.end(), std::greater<int>());
+            board.cb_soundIndexList = lists.soundListIndex;
+            board.cb_cornerEggList = lists.eggListIndex;
+            board.GroupDropSource();
+            board.dealDropDataUpdates();
+            board.playAllDropAnim();
+            ++passes;
+        }
+        benchmark::DoNotOptimize(board.CheckIsDied(board.cb_cgArray));
+    }
+    state.counters["passes"] = benchmark::Counter(static_cast<double>(passes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WholeSwapDataPass);
 
 }  // namespace
 

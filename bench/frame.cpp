@@ -14,7 +14,8 @@ namespace {
 
 using namespace engine;
 
-std::shared_ptr<Scene> busyScene(int sprites) {
+// kind -1: the mix below; 0..3: every sprite runs that one of its actions.
+std::shared_ptr<Scene> busyScene(int sprites, int kind = -1) {
     auto scene = Scene::create();
     scene->addChild(LayerColor::create(Color4B{126, 192, 104, 255}));
     const char* frames[] = {"sample_fruit_1.png", "sample_fruit_2.png", "sample_fruit_3.png"};
@@ -25,7 +26,7 @@ std::shared_ptr<Scene> busyScene(int sprites) {
         s->setPosition(x, y);
         scene->addChild(s);
         // A mix of what a busy board does: slides, turns, pulses, fades.
-        switch (i % 4) {
+        switch (kind >= 0 ? kind : i % 4) {
             case 0:
                 s->runAction(RepeatForever::create(
                     Sequence::create(MoveBy::create(0.8f, {30.f, 0.f}), MoveBy::create(0.8f, {-30.f, 0.f}))));
@@ -60,6 +61,20 @@ void BM_FrameWith500Sprites(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FrameWith500Sprites)->Unit(benchmark::kMillisecond)->Arg(500)->Arg(0);  // 0: the background alone
+
+// The same 500 sprites all doing one thing, to see what each way of drawing a sprite costs:
+// 0 slides (upright copies), 1 turns, 2 pulses (scaled), 3 fades.
+void BM_FrameWith500SpritesOfOneKind(benchmark::State& state) {
+    DirectorConfig config;
+    config.drawEveryFrame = true;
+    Director director(config);
+    director.runWithScene(busyScene(500, static_cast<int>(state.range(0))));
+    director.stepFrame(config.fixedDt);
+    for (auto _ : state) {
+        director.stepFrame(config.fixedDt);
+    }
+}
+BENCHMARK(BM_FrameWith500SpritesOfOneKind)->Unit(benchmark::kMillisecond)->DenseRange(0, 3);
 
 }  // namespace
 

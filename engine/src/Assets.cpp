@@ -80,13 +80,21 @@ std::optional<fs::path> find(const std::string& relative) {
         if (isFile(rel)) return rel;
     } else {
         const auto roots = searchRoots();
-        for (const auto& root : roots)
-            if (isFile(root / rel)) return root / rel;
-        if (rel.extension() == ".png") {
-            fs::path svg = rel;
-            svg.replace_extension(".svg");
+        // The game names whole images, fonts, particle files and sounds by bare file name
+        // ("shuzi_18.png", "Fruit_shu_Font.fnt"); those live in a folder of their kind.
+        std::vector<fs::path> candidates{rel};
+        if (!rel.has_parent_path())
+            for (const char* folder : {"images", "fonts", "particles", "sounds"})
+                candidates.push_back(fs::path(folder) / rel);
+        for (const auto& candidate : candidates)
             for (const auto& root : roots)
-                if (isFile(root / svg)) return root / svg;
+                if (isFile(root / candidate)) return root / candidate;
+        if (rel.extension() == ".png") {
+            for (auto candidate : candidates) {
+                candidate.replace_extension(".svg");
+                for (const auto& root : roots)
+                    if (isFile(root / candidate)) return root / candidate;
+            }
         }
         if (isFile(rel)) return rel;  // relative to the working folder, last
     }

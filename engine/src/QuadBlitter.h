@@ -14,13 +14,11 @@ struct Target {
     int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
 };
 
-/// A picture to sample: premultiplied ARGB8888, top row first, tightly packed; optionally with,
-/// for each texel, how many fully clear texels start there in its row (see clearRuns).
+/// A picture to sample: premultiplied ARGB8888, top row first, tightly packed.
 struct Picture {
     const uint32_t* pixels = nullptr;
     int width = 0;
     int height = 0;
-    const uint16_t* clearRun = nullptr;
 };
 
 /// A parallelogram in pixel space (y down): corner `o`, edges `e1` and `e2`; texture coordinates
@@ -37,10 +35,6 @@ enum class Mode { Blend, Add };
 /// Premultiplies a straight-alpha colour into one ARGB8888 word.
 uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 
-/// For each texel of premultiplied `pixels`, the length of the run of fully clear texels that
-/// starts there, to the end of its row (0 where a texel shows); lets upright quads jump them.
-void clearRuns(const uint32_t* pixels, int width, int height, uint16_t* runs);
-
 /// Fills the quad with its colour, blended over the target. Covers the pixels whose centres lie
 /// inside (left and top edges in, right and bottom out, so neighbours neither gap nor overlap).
 void fillQuad(const Target& target, const Quad& quad, Mode mode = Mode::Blend);
@@ -48,6 +42,25 @@ void fillQuad(const Target& target, const Quad& quad, Mode mode = Mode::Blend);
 /// Draws the picture mapped onto the quad (nearest texel, clamped to the texels the quad's
 /// coordinates span), multiplied by the quad's colour.
 void textureQuad(const Target& target, const Picture& picture, const Quad& quad, Mode mode);
+
+/// The texels a quad may sample: [u0, u1] × [v0, v1], ends included.
+struct TexelRect {
+    int u0 = 0, v0 = 0, u1 = -1, v1 = -1;
+    bool empty() const { return u1 < u0 || v1 < v0; }
+    bool operator==(const TexelRect&) const = default;
+};
+
+/// The texels `quad` samples from `picture`.
+TexelRect texelRect(const Quad& quad, const Picture& picture);
+
+/// The smallest rectangle inside `rect` holding every texel that is not fully clear (empty when
+/// all are).
+TexelRect visibleRect(const Picture& picture, const TexelRect& rect);
+
+/// Shrinks an upright-textured quad to the part that shows `keep` (a rectangle inside what it
+/// samples, with a texel of margin so rounding at the new edges loses nothing); the pixels it
+/// drops would only show clear texels. Quads with turned texture coordinates stay as they are.
+void trimQuad(Quad& quad, const Picture& picture, const TexelRect& keep);
 
 /// True when the quad covers `x0..x1` × `y0..y1` (pixel bounds, end exclusive) entirely.
 bool coversRect(const Quad& quad, int x0, int y0, int x1, int y1);

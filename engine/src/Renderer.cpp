@@ -50,7 +50,8 @@ void Renderer::drawQuad(const Texture* texture, const Vertex corners[4]) {
 
 void Renderer::fillQuad(const Vec2 corners[4], Color4B color) {
     Vertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = {corners[i], color, {0.f, 0.f}};
+    for (int i = 0; i < 4; ++i)
+        v[i] = {corners[i], color, {0.f, 0.f}};
     drawQuad(nullptr, v);
 }
 
@@ -180,7 +181,8 @@ public:
                     continue;
                 }
             }
-            for (int k = 0; k < 3; ++k) m_pending.push_back(corner(3 * t + k));
+            for (int k = 0; k < 3; ++k)
+                m_pending.push_back(corner(3 * t + k));
             ++t;
         }
         if (!flushPending(impl)) return;
@@ -338,8 +340,6 @@ private:
             }
         }
         if (SDL_MUSTLOCK(argb)) SDL_UnlockSurface(argb);
-        impl.clearRuns.resize(impl.premultiplied.size());
-        blit::clearRuns(impl.premultiplied.data(), argb->w, argb->h, impl.clearRuns.data());
     }
 
     void geometryError(const char* what) {
@@ -456,14 +456,39 @@ private:
         target.clipY1 = clip.y + clip.h;
         const blit::Mode how = mode == SDL_BLENDMODE_ADD ? blit::Mode::Add : blit::Mode::Blend;
         if (impl) {
-            const blit::Picture picture{impl->premultiplied.data(), texture->width(), texture->height(),
-                                        impl->clearRuns.data()};
-            blit::textureQuad(target, picture, quad, how);
+            const blit::Picture picture{impl->premultiplied.data(), texture->width(), texture->height()};
+            const blit::TexelRect sampled = blit::texelRect(quad, picture);
+            const blit::TexelRect shown = visiblePart(*impl, picture, sampled);
+            if (shown.empty()) return true;  // nothing but clear texels
+            blit::Quad trimmed = quad;
+            if (!(shown == sampled)) blit::trimQuad(trimmed, picture, shown);
+            blit::textureQuad(target, picture, trimmed, how);
         } else {
             blit::fillQuad(target, quad, how);
         }
         return true;
     }
+
+    // The part of `r` that is not clear, worked out once per rectangle a texture is drawn from.
+    static blit::TexelRect visiblePart(Texture::Impl& impl, const blit::Picture& picture, const blit::TexelRect& r) {
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint16_t>(r.u0)) << 48) |
+                             (static_cast<uint64_t>(static_cast<uint16_t>(r.v0)) << 32) |
+                             (static_cast<uint64_t>(static_cast<uint16_t>(r.u1)) << 16) |
+                             static_cast<uint64_t>(static_cast<uint16_t>(r.v1));
+        auto it = impl.visibleParts.find(key);
+        if (it == impl.visibleParts.end()) {
+            if (impl.visibleParts.size() >= 4096) impl.visibleParts.clear();  // odd rectangles without end
+            const blit::TexelRect v = blit::visibleRect(picture, r);
+            it = impl.visibleParts.emplace(key, std::array<int, 4>{v.u0, v.v0, v.u1, v.v1}).first;
+        }
+        blit::TexelRect v;
+        v.u0 = it->second[0];
+        v.v0 = it->second[1];
+        v.u1 = it->second[2];
+        v.v1 = it->second[3];
+        return v;
+    }
+
     // Windowed, a textured rectangle (upright or turned) whose texels form an upright rectangle
     // becomes one copy: the GPU and SDL's blitters do that directly.
     bool copyQuad(Texture::Impl& impl, const Texture& texture, const blit::Quad& q) {
@@ -491,7 +516,8 @@ private:
         // Unturned, u runs right and v down; the angle turns u's direction there, and v against
         // where that turn puts it is a vertical flip.
         const float sign = du > 0 ? 1.f : -1.f;
-        double angle = std::atan2(static_cast<double>(euy * sign), static_cast<double>(eux * sign)) * 180.0 / std::numbers::pi;
+        double angle =
+            std::atan2(static_cast<double>(euy * sign), static_cast<double>(eux * sign)) * 180.0 / std::numbers::pi;
         const double snapped = std::round(angle / 90.0) * 90.0;
         if (std::fabs(angle - snapped) < 1e-3) angle = snapped;
         const double rad = angle * std::numbers::pi / 180.0;

@@ -3,8 +3,10 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Texture.h"
@@ -23,8 +25,9 @@ struct Texture::Impl {
     /// Premultiplied ARGB8888 copy of the pixels, top row first: only the headless renderer keeps
     /// one, since it draws quads into its surface itself.
     std::vector<uint32_t> premultiplied;
-    /// Beside it, for each texel the run of fully clear texels starting there (see blit::clearRuns).
-    std::vector<uint16_t> clearRuns;
+    /// For each texel rectangle drawn from it (packed u0, v0, u1, v1), the part that is not clear:
+    /// a frame's clear margins are then never visited.
+    std::unordered_map<uint64_t, std::array<int, 4>> visibleParts;
     /// Colour and alpha modulation last set on `texture` (RGBA, one byte each), so that an
     /// unchanged one is not set again on every draw.
     uint32_t modulation = 0xffffffffu;

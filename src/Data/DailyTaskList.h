@@ -10,11 +10,11 @@
 
 /// One task row; a picked task adds its progress and claim.
 struct TaskRow {
-    std::string describe;             ///< text key of the description
-    int num = 0;                      ///< goal
-    int value = 0;                    ///< reward amount
-    std::optional<int> fruitType;     ///< fruit tasks only: the fruit code counted
-    std::string rewadType;            ///< "Beans" or "Diamons"
+    std::string describe;                 ///< text key of the description
+    int num = 0;                          ///< goal
+    int value = 0;                        ///< reward amount
+    std::optional<int> fruitType;         ///< fruit tasks only: the fruit code counted
+    std::string rewadType;                ///< "Beans" or "Diamons"
     std::optional<std::string> taskType;  ///< weekly rows only: "Fruit", "DailyTask" or "Stage"
     std::optional<int> curNum;            ///< progress of a picked task (absent: 0)
     std::optional<bool> getRewardFlag;    ///< reward of a picked task claimed (absent: no)

@@ -43,8 +43,7 @@ ItemCount ItemsBase::getCount() {
     ItemCount c{m_record.count, 0};
     if (m_timeStamp != 0) {
         const int64_t period = int64_t{m_record.recoverTime} + 1;
-        const int64_t left =
-            int64_t{m_record.maxRecoverCount - m_record.count} * m_record.recoverTime - elapsed;
+        const int64_t left = int64_t{m_record.maxRecoverCount - m_record.count} * m_record.recoverTime - elapsed;
         c.secondsLeft = ((left % period) + period) % period;
     }
     return c;

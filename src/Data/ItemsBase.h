@@ -50,9 +50,13 @@ public:
     void buy();
     /// The bean price for "CoinCurrency" when the kind has one, else the diamond price.
     int getPrice(std::optional<std::string_view> currency = std::nullopt) const;
+    /// Most charges held (also what a purchase gives).
     int getMaxCount() const { return m_record.maxCount; }
+    /// The count that recovery refills to (0: never recovers).
     int getMaxRecoverCount() const { return m_record.maxRecoverCount; }
+    /// Seconds from running empty to the charge regained.
     int getRecoverTime() const { return m_record.recoverTime; }
+    /// The prop id.
     int getType() const { return m_record.type; }
 
     /// The live fields, as the manager stores them.

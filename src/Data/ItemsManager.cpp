@@ -27,10 +27,13 @@ const std::vector<ItemRecord>& ItemsManager::ItemsInfo() {
 namespace {
 
 SaveValue itemRecordValue(const ItemRecord& r) {
-    SaveTable t{{"type", r.type},         {"name", r.name},
-                {"count", r.count},       {"maxCount", r.maxCount},
+    SaveTable t{{"type", r.type},
+                {"name", r.name},
+                {"count", r.count},
+                {"maxCount", r.maxCount},
                 {"maxRecoverCount", r.maxRecoverCount},
-                {"price", r.price},       {"timeStamp", r.timeStamp},
+                {"price", r.price},
+                {"timeStamp", r.timeStamp},
                 {"recoverTime", r.recoverTime}};
     if (r.beansPrice) t.set("beansPrice", *r.beansPrice);
     return t;
@@ -44,16 +47,16 @@ ItemRecord mergeRecord(const ItemRecord& def, const SaveValue& saved, int64_t no
     ItemRecord out;
     out.type = def.type;
     out.name = r.string("name", def.name);
-    out.maxCount = r.intField("maxCount", def.maxCount, 1, kMaxCharges);
+    out.maxCount = r.intInRangeOr("maxCount", def.maxCount, 1, kMaxCharges);
     out.maxRecoverCount = r.intField("maxRecoverCount", def.maxRecoverCount, 0, out.maxCount);
     out.count = r.intField("count", def.count, 0, out.maxCount);
-    out.price = r.intField("price", def.price, 1, kMaxPrice);
+    out.price = r.intInRangeOr("price", def.price, 1, kMaxPrice);
     if (def.beansPrice) {
-        out.beansPrice = r.intField("beansPrice", *def.beansPrice, 1, kMaxPrice);
+        out.beansPrice = r.intInRangeOr("beansPrice", *def.beansPrice, 1, kMaxPrice);
     } else if (auto bp = r.optionalWholeNumber("beansPrice", 1, kMaxPrice)) {
         out.beansPrice = static_cast<int>(*bp);
     }
-    out.recoverTime = r.intField("recoverTime", def.recoverTime, 1, 366 * 86400);
+    out.recoverTime = r.intInRangeOr("recoverTime", def.recoverTime, 1, 366 * 86400);
     out.timeStamp = r.wholeNumber("timeStamp", 0, 0, int64_t{1} << 40);
     // The recovery clock runs exactly while a recovering kind is empty.
     const bool shouldRun = out.count == 0 && out.maxRecoverCount > 0;

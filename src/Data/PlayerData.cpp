@@ -79,7 +79,8 @@ HeartsState PlayerData::getHearts() {
     recoverHearts();
     HeartsState s{m_playInfo.playerHeart, 0};
     if (m_playInfo.timeStamp != 0) {
-        const int64_t left = (MAXHEARTS - m_playInfo.playerHeart) * int64_t{PERHEARTTIME} - (now() - m_playInfo.timeStamp);
+        const int64_t left =
+            (MAXHEARTS - m_playInfo.playerHeart) * int64_t{PERHEARTTIME} - (now() - m_playInfo.timeStamp);
         s.secondsToNext = static_cast<int>(((left % PERHEARTTIME) + PERHEARTTIME) % PERHEARTTIME);
     }
     return s;

@@ -63,7 +63,8 @@ public:
 
     /// Loads the record from `store` (the defaults, written at once, when it is missing or
     /// unreadable), then brings the hearts up to date by `clock`.
-    PlayerData(std::shared_ptr<SaveStore> store, std::shared_ptr<const engine::Clock> clock, AnalyticsSink analytics = {});
+    PlayerData(std::shared_ptr<SaveStore> store, std::shared_ptr<const engine::Clock> clock,
+               AnalyticsSink analytics = {});
 
     /// The live record: callers change the sound switches directly, then call saveChange.
     PlayerInfo& getPlayerInfo() { return m_playInfo; }
@@ -100,11 +101,15 @@ public:
     /// Takes n diamonds when held and saves (true); else false and nothing changes.
     bool subGolds(int64_t n);
 
-    /// Forwarders to a tutorial object that is never set: they do nothing (the tutorial record
-    /// has the working ones).
+    // Forwarders to a tutorial object that is never set, so they do nothing; the working ones are
+    // the tutorial record's.
+    /// Does nothing.
     void endTeach() {}
+    /// Does nothing.
     void addCurTeachStep() {}
+    /// Does nothing.
     void playKong() {}
+    /// Does nothing.
     void getCurTeachStep() {}
 
     /// The record read from a save, merged with the defaults and clamped to the fields' ranges;

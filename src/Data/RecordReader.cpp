@@ -44,6 +44,13 @@ int64_t RecordReader::wholeNumber(std::string_view key, int64_t fallback, int64_
     return static_cast<int64_t>(d);
 }
 
+int RecordReader::intInRangeOr(std::string_view key, int fallback, int lo, int hi) {
+    const SaveValue& v = m_record.get(key);
+    if (isWholeIn(v, lo, hi)) return static_cast<int>(v.numberOr(fallback));
+    note(key, v.isNil() ? "is missing; using the default" : "is not a whole number in its range; using the default");
+    return fallback;
+}
+
 std::optional<int64_t> RecordReader::optionalWholeNumber(std::string_view key, int64_t lo, int64_t hi) {
     if (m_record.get(key).isNil()) return std::nullopt;
     return wholeNumber(key, lo, lo, hi);

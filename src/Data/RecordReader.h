@@ -23,6 +23,9 @@ public:
     int intField(std::string_view key, int fallback, int lo, int hi) {
         return static_cast<int>(wholeNumber(key, fallback, lo, hi));
     }
+    /// A whole number in [lo, hi]; missing, not whole or out of range gives `fallback` (for settings
+    /// where a clamped value would be as wrong as any other).
+    int intInRangeOr(std::string_view key, int fallback, int lo, int hi);
     /// A whole number in [lo, hi], or nothing when the field is absent (a wrong value is noted).
     std::optional<int64_t> optionalWholeNumber(std::string_view key, int64_t lo, int64_t hi);
     /// A boolean; missing or another kind gives `fallback`.

@@ -47,18 +47,34 @@ StageProgress StageDataPlayer::progressFromRecord(const SaveValue& record, int s
 }
 
 StageDataPlayer::StageDataPlayer(std::shared_ptr<SaveStore> store, int stageTotalCount)
-    : m_store(std::move(store)), m_stageTotalCount(std::max(1, stageTotalCount)) {
-    if (m_store->exists(kSaveFile)) {
-        const SaveValue record = m_store->load(kSaveFile, kRecordName);
-        // An unreadable file gives the initial record; the next save overwrites it.
-        if (record.isTable()) m_stageInfo = progressFromRecord(record, m_stageTotalCount);
-    }
+    : m_store(std::move(store)),
+      m_configStages(std::make_shared<const StageTable>()),
+      m_stageTotalCount(std::max(1, stageTotalCount)),
+      m_progressRange(m_stageTotalCount) {
+    load();
+}
+
+StageDataPlayer::StageDataPlayer(std::shared_ptr<SaveStore> store, std::shared_ptr<const StageTable> stages)
+    : m_store(std::move(store)),
+      m_configStages(stages ? std::move(stages) : std::make_shared<const StageTable>()),
+      m_stageTotalCount(m_configStages->getStageTotalCount()),
+      m_progressRange(m_stageTotalCount > 0 ? m_stageTotalCount : kDefaultStageTotalCount) {
+    if (m_stageTotalCount == 0)
+        engine::logError("stage progress: the stage table is empty; the saved progress is kept as it is");
+    load();
+}
+
+void StageDataPlayer::load() {
+    if (!m_store->exists(kSaveFile)) return;
+    const SaveValue record = m_store->load(kSaveFile, kRecordName);
+    // An unreadable file gives the initial record; the next save overwrites it.
+    if (record.isTable()) m_stageInfo = progressFromRecord(record, m_progressRange);
 }
 
 void StageDataPlayer::setCurentStageId(int /*ignored*/) {
-    if (m_stageInfo.currentStageId >= m_stageTotalCount) {
+    if (m_stageInfo.currentStageId >= m_progressRange) {
         // The last stage has no successor to unlock; its win is in the passed lists.
-        logLine("frontier stays at the last stage", m_stageTotalCount);
+        logLine("frontier stays at the last stage", m_progressRange);
         return;
     }
     m_stageInfo.currentStageId += 1;
@@ -73,8 +89,8 @@ int StageDataPlayer::StageStarInfo(int stageId) const {
 }
 
 int StageDataPlayer::clearOneStage(int stageId, int stars) {
-    if (stageId < 1 || stageId > m_stageTotalCount) {
-        engine::logWarning("stage progress: win of stage ", stageId, " is off the map (1 to ", m_stageTotalCount,
+    if (stageId < 1 || stageId > m_progressRange) {
+        engine::logWarning("stage progress: win of stage ", stageId, " is off the map (1 to ", m_progressRange,
                            "); not recorded");
         return 0;
     }

@@ -1,17 +1,20 @@
 // The player's advance over the world map: the frontier (highest unlocked stage) and the best star
 // count won on each stage, saved in "StageInfo". Winning pays beans once per star improvement and
 // tells the one listener of "BUTTON_STARNUM_CHANGE" (the map's stage buttons) to redraw a badge.
+// It also holds the stage definitions: every other part reads a stage through it.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "SaveStore.h"
 #include "SaveValue.h"
+#include "StageTable.h"
 
 /// The stage-progress record, as saved.
 struct StageProgress {
@@ -43,6 +46,10 @@ public:
     /// Loads the progress from `store` (the initial record when missing or unreadable; nothing is
     /// written until the first win). `stageTotalCount` is the number of stages on the map.
     explicit StageDataPlayer(std::shared_ptr<SaveStore> store, int stageTotalCount = kDefaultStageTotalCount);
+    /// The same, holding the stage definitions `stages` (their count is the map's). An empty table
+    /// (a broken stage file) keeps the saved progress within the usual 160 stages rather than
+    /// cutting it down.
+    StageDataPlayer(std::shared_ptr<SaveStore> store, std::shared_ptr<const StageTable> stages);
 
     /// The frontier stage id.
     int getCurentStageId() const { return m_stageInfo.currentStageId; }
@@ -60,6 +67,19 @@ public:
     bool saveStageInfo();
     /// The number of stages on the map.
     int getStageTotalCount() const { return m_stageTotalCount; }
+
+    /// A copy of the definition of stage `id` (free to change), or nothing.
+    std::optional<StageRecord> stageInfoForId(int id) const { return m_configStages->stageInfoForId(id); }
+    /// The stage's game mode; asserts "_stageId didn't exits~" for an unknown id.
+    const std::string& getGameModeByStageId(int id) const { return m_configStages->getGameModeByStageId(id); }
+    /// The kinds of the stage's targets whose amount is not 0, in row order (asserts as above).
+    std::vector<int> getMissionFriutByStageId(int id) const { return m_configStages->getMissionFriutByStageId(id); }
+    /// Those target rows themselves, read only (asserts as above).
+    std::vector<const ItemTarget*> getMissionFriutArrayByStageId(int id) const {
+        return m_configStages->getMissionFriutArrayByStageId(id);
+    }
+    /// The stage definitions.
+    const StageTable& config_stages() const { return *m_configStages; }
     /// The live record (read-only: it changes only through the operations above).
     const StageProgress& stageInfo() const { return m_stageInfo; }
 
@@ -76,13 +96,17 @@ public:
     static StageProgress progressFromRecord(const SaveValue& record, int stageTotalCount, bool* repaired = nullptr);
 
 private:
+    void load();
+
     struct Observer {
         std::weak_ptr<const void> obj;
         ObserverFunc func;
     };
 
     std::shared_ptr<SaveStore> m_store;
+    std::shared_ptr<const StageTable> m_configStages;
     int m_stageTotalCount;
+    int m_progressRange;  // highest stage id the saved progress may name
     StageProgress m_stageInfo;
     std::map<std::string, Observer> m_observerArray;
 };

@@ -330,9 +330,9 @@ private:
                 problem("level.gameModeConfiguration.levelSoftCurrencyInfos", "only boss stages have bonus prices");
         }
         if (inWorld()) {
-            bool bossId = m_r.id % StageSchedule::kBossEvery == 0;
-            if (bossId && !boss()) problem("level.gameMode", "every tenth stage is a boss stage (plovenda_boss)");
-            if (!bossId && boss()) problem("level.gameMode", "only every tenth stage is a boss stage");
+            bool bossId = StageSchedule::isBossStage(m_r.id);
+            if (bossId && !boss()) problem("level.gameMode", "every tenth stage but 100 is a boss stage (plovenda_boss)");
+            if (!bossId && boss()) problem("level.gameMode", "only every tenth stage (but 100) is a boss stage");
         }
     }
 
@@ -599,6 +599,9 @@ private:
 
     void checkTutorial() {
         if (m_l.boardState.size() != kCells) return;
+        if (m_r.id == StageSchedule::kPigTutorialStage && !movablePiece(StageSchedule::kPigTutorialCell))
+            problem(boardField(StageSchedule::kPigTutorialCell),
+                    cellName(StageSchedule::kPigTutorialCell) + " must hold a movable piece for the pig's first theft");
         Keys keys = fixedKeys(m_board);
         CellSet unknown;
         for (int cell = 1; cell <= kCells; ++cell)
@@ -841,7 +844,12 @@ private:
 
         if (const json* stars = list(l, p, "starlevel")) {
             if (stars->size() != 3) problem(p + ".starlevel", "must hold exactly 3 thresholds");
-            for (size_t i = 0; i < stars->size(); ++i) wholeNumber((*stars)[i], at(p + ".starlevel", i), 0, 1000);
+            bool numbers = true;
+            for (size_t i = 0; i < stars->size(); ++i)
+                numbers = wholeNumber((*stars)[i], at(p + ".starlevel", i), 0, 1000) && numbers;
+            for (size_t i = 1; numbers && i < stars->size(); ++i)
+                if ((*stars)[i - 1].get<int>() >= (*stars)[i].get<int>())
+                    problem(p + ".starlevel", "thresholds must be strictly ascending");
         }
 
         if (!l.contains("gameModeConfiguration")) problem(p + ".gameModeConfiguration", "is missing");
@@ -959,7 +967,7 @@ int idOf(const json& record) {
 
 std::string describeStageProblem(const StageProblem& p) {
     std::string s = p.stageId > 0 ? "stage " + std::to_string(p.stageId) : std::string("stage table");
-    if (!p.field.empty()) s += " " + p.field;
+    if (!p.field.empty() && !(p.stageId <= 0 && p.field == "table")) s += " " + p.field;
     return s + ": " + p.message;
 }
 

@@ -28,7 +28,10 @@ std::string describeStageProblem(const StageProblem& problem);
 /// whose tutorial teaches it).
 namespace StageSchedule {
 inline constexpr int kStageCount = 160;
-inline constexpr int kBossEvery = 10;     // stages 10, 20, ... 160 are boss stages
+inline constexpr int kBossEvery = 10;     // stages 10, 20, ... 160 are boss stages, but for:
+inline constexpr int kClassicHundred = 100;  // the sample stage 100 is a classic stage
+/// Whether a stage of the world map is a boss stage.
+constexpr bool isBossStage(int id) { return id % kBossEvery == 0 && id != kClassicHundred; }
 inline constexpr int kFirstFlower = 12;
 inline constexpr int kFirstChickenEgg = 27;
 inline constexpr int kFirstIce = 32;

@@ -16,7 +16,8 @@ constexpr int kMaxReward = 1000000;
 int addCapped(int progress, int n, int cap) { return static_cast<int>(std::min<int64_t>(int64_t{progress} + n, cap)); }
 
 bool isKnownTaskType(const std::string& t) {
-    return t == DailyTaskList::TaskTypeFruit || t == DailyTaskList::TaskTypeStage || t == DailyTaskList::TaskTypeDailyTask;
+    return t == DailyTaskList::TaskTypeFruit || t == DailyTaskList::TaskTypeStage ||
+           t == DailyTaskList::TaskTypeDailyTask;
 }
 
 /// A saved task row, or nothing when it is too damaged to keep (it is then picked again).

@@ -51,25 +51,28 @@ TeachDataPlayer::TeachDataPlayer(std::shared_ptr<SaveStore> store, std::shared_p
 }
 
 std::shared_ptr<TeachOverlay> TeachDataPlayer::getNewPlayerByStageId(int stageId) {
+    if (m_teachObj && m_teachObjStageId != stageId) {
+        // Never hand a stage the overlay of another stage's tutorial.
+        m_teachObj.reset();
+        m_teachObjStageId = 0;
+    }
     const auto& table = TeachInfo();
     const auto it = table.find(stageId);
     if (it == table.end() || isFinished(stageId)) return nullptr;
     m_curId = stageId;
-    m_isTeachModel = true;
-    if (m_teachObj && m_teachObjStageId != stageId) {
-        // Never hand a stage the overlay of another stage's tutorial.
-        m_teachObj.reset();
-    }
     if (!m_teachObj) {
-        if (!m_makeOverlay) {
-            engine::logError("tutorial record: no overlay maker; the tutorial of stage ", stageId, " cannot show");
+        const TeachEntry& e = it->second;
+        if (m_makeOverlay)
+            m_teachObj = m_makeOverlay(e.overlayClass, TeachOverlayConfig{this, e.layoutName, e.steps, stageId});
+        if (!m_teachObj) {
+            // Without an overlay the board must not wait for taught cells: the stage plays untaught.
+            engine::logError("tutorial record: no overlay of class ", e.overlayClass, " for stage ", stageId,
+                             "; the stage plays without its tutorial");
             return nullptr;
         }
-        const TeachEntry& e = it->second;
-        m_teachObj = m_makeOverlay(e.overlayClass, TeachOverlayConfig{this, e.layoutName, e.steps, stageId});
         m_teachObjStageId = stageId;
-        if (!m_teachObj) engine::logError("tutorial record: no overlay of class ", e.overlayClass, " for stage ", stageId);
     }
+    m_isTeachModel = true;
     return m_teachObj;
 }
 

@@ -30,8 +30,9 @@ public:
     /// Sets the overlay maker (the stage layer provides it once it exists).
     void setOverlayFactory(TeachOverlayFactory makeOverlay) { m_makeOverlay = std::move(makeOverlay); }
 
-    /// The overlay of the stage's tutorial when it is due (mode goes on), else nothing. Asking again
-    /// for the same stage answers the same overlay; one held for another stage is dropped first.
+    /// The overlay of the stage's tutorial when it is due (mode goes on), else nothing (also when no
+    /// overlay could be made). Asking again for the same stage answers the same overlay; one held
+    /// for another stage is dropped first, whether or not the asked stage teaches.
     std::shared_ptr<TeachOverlay> getNewPlayerByStageId(int stageId);
     /// True while a tutorial runs (despite the name).
     bool IsTeachModelFinish() const { return m_isTeachModel; }

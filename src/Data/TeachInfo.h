@@ -10,9 +10,9 @@
 
 /// One step of a tutorial.
 struct TeachStep {
-    std::string aniName;                  ///< layout sequence that shows the step
-    std::optional<std::string> boundBox;  ///< outlet whose area passes touches through; absent: next touch ends
-    std::optional<bool> isMove;           ///< true: teaches a swap; false: waits for a tap; absent: no cell
+    std::string aniName;                        ///< layout sequence that shows the step
+    std::optional<std::string> boundBox;        ///< outlet whose area passes touches through; absent: next touch ends
+    std::optional<bool> isMove;                 ///< true: teaches a swap; false: waits for a tap; absent: no cell
     std::optional<std::array<int, 2>> sdIndex;  ///< the taught cells (both equal for a tap)
     bool operator==(const TeachStep&) const = default;
 };

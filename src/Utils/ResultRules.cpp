@@ -18,16 +18,18 @@ int settlePercent(long long required, long long collected) {
     const double quotient = static_cast<double>(collected) / static_cast<double>(required);
     const double percent = std::floor(quotient * 100.0);
     // Counts grow past the targets but never near these bounds; clamp rather than overflow.
-    constexpr double kMax = std::numeric_limits<int>::max() / 100;
+    constexpr int kMaxPercent = std::numeric_limits<int>::max() / 100;  // score = percent × 100 fits too
+    constexpr double kMax = kMaxPercent;
     if (percent > kMax) return static_cast<int>(kMax);
     if (percent < 0) return 0;
     return static_cast<int>(percent);
 }
 
 int starsForPercent(int percent, const std::vector<int>& thresholds) {
-    if (thresholds.size() < 3)
+    if (thresholds.size() < 3) {
         engine::logWarning("settleStageStarAndScore: ", thresholds.size(),
                            " star thresholds instead of 3; completion earns one star, missing ones none");
+    }
     auto threshold = [&](size_t i) {
         if (i < thresholds.size()) return thresholds[i];
         return i == 0 ? 100 : std::numeric_limits<int>::max();

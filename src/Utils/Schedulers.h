@@ -54,20 +54,22 @@ public:
                                 std::function<void()>([fn = std::move(fn), weak, arg = std::move(argument)]() mutable {
                                     const std::shared_ptr<T> target = weak.lock();
                                     if (!target) return;
-                                    if constexpr (std::is_invocable_v<F&, T&, A&>)
+                                    if constexpr (std::is_invocable_v<F&, T&, A&>) {
                                         std::invoke(fn, *target, arg);
-                                    else
+                                    } else {
                                         std::invoke(fn, target, arg);
+                                    }
                                 }));
     }
 
 private:
     template <class F>
     static bool isEmpty(const F& fn) {
-        if constexpr (std::is_constructible_v<bool, const F&>)
+        if constexpr (std::is_constructible_v<bool, const F&>) {
             return !static_cast<bool>(fn);
-        else
+        } else {
             return false;
+        }
     }
 
     engine::Scheduler* m_scheduler;

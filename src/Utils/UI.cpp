@@ -15,10 +15,11 @@ void setSpriteWithFileFormPlist(const engine::Sprite::Ptr& sprite, const std::st
         engine::logWarning("UI.setSpriteWithFileFormPlist: no sprite for frame ", frameName);
         return;
     }
-    if (frame)
+    if (frame) {
         sprite->setSpriteFrame(frame);
-    else
+    } else {
         sprite->setFrame(frameName);  // the engine's placeholder: a missing picture stays visible
+    }
 }
 
 void setSpriteWithFile(const engine::Sprite::Ptr& sprite, const std::string& imageFile) {

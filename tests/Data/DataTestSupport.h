@@ -19,9 +19,13 @@
 #include "FolderSaveStore.h"
 #include "SaveCodec.h"
 #include "engine/Clock.h"
+#include "LogCapture.h"
 #include "engine/Log.h"
 
 namespace data_test {
+
+/// The moment every test clock starts at: a Tuesday in November 2023.
+inline constexpr int64_t kT0 = 1700000000;
 
 /// The real save files in a folder, with a count of the writes per file.
 class CountingSaveStore : public SaveStore {
@@ -72,39 +76,12 @@ private:
     std::map<std::string, int> m_writes;
 };
 
-/// Captures the engine log lines while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        engine::setLogSink([this](engine::LogLevel level, const std::string& text) { m_lines.emplace_back(level, text); });
-    }
-    ~LogCapture() { engine::setLogSink(nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    bool contains(const std::string& part) const {
-        for (const auto& [level, text] : m_lines)
-            if (text.find(part) != std::string::npos) return true;
-        return false;
-    }
-    size_t count(engine::LogLevel level) const {
-        size_t n = 0;
-        for (const auto& [l, t] : m_lines)
-            n += l == level;
-        return n;
-    }
-    void clear() { m_lines.clear(); }
-
-private:
-    std::vector<std::pair<engine::LogLevel, std::string>> m_lines;
-};
+using LogCapture = test_support::LogCapture;
 
 /// A test with its own empty save folder, a counting save layer over it and a clock set to a fixed
 /// moment.
 class DataTest : public ::testing::Test {
 protected:
-    static constexpr int64_t kT0 = 1700000000;  // a Tuesday in November 2023
-
     void SetUp() override {
         static std::atomic<int> serial{0};
         m_dir = (std::filesystem::temp_directory_path() /

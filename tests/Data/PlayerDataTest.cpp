@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "DataTestSupport.h"
 
 namespace {
 
 using data_test::DataTest;
+using data_test::kT0;
 
 class PlayerDataTest : public DataTest {
 protected:
@@ -68,10 +71,12 @@ TEST_F(PlayerDataTest, AGoodFileLoadsAsStoredWithoutAWrite) {
 
 // --- hearts over time ---
 
+constexpr int64_t kOff = std::numeric_limits<int64_t>::min();
+
 struct HeartStep {
     int64_t at;  // seconds after kT0
     HeartsState expect;
-    int64_t timeStampAfter;  // seconds after kT0, or -1 for 0 (clock off)
+    int64_t timeStampAfter;  // seconds after kT0, or kOff for 0 (clock off)
     int events;              // "recovery_heart" events sent by this read
     int writes;
 };
@@ -94,7 +99,7 @@ TEST_P(HeartRecoveryTable, CreditsOneHeartPer600SecondsAsTheyAreRead) {
         m_events.clear();
         m_store->resetCounts();
         EXPECT_EQ(p->getHearts(), s.expect);
-        EXPECT_EQ(p->getPlayerInfo().timeStamp, s.timeStampAfter < 0 ? 0 : kT0 + s.timeStampAfter);
+        EXPECT_EQ(p->getPlayerInfo().timeStamp, s.timeStampAfter == kOff ? 0 : kT0 + s.timeStampAfter);
         EXPECT_EQ(static_cast<int>(m_events.size()), s.events);
         for (const std::string& e : m_events)
             EXPECT_EQ(e, "recovery_heart");
@@ -104,15 +109,25 @@ TEST_P(HeartRecoveryTable, CreditsOneHeartPer600SecondsAsTheyAreRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hearts, HeartRecoveryTable,
-    ::testing::Values(
-        HeartCase{"OneMissing", 4, 0, {{0, {4, 0}, 0, 0, 0}, {1, {4, 599}, 0, 0, 0}, {599, {4, 1}, 0, 0, 0},
-                                       {600, {5, 0}, -1, 1, 1}, {5000, {5, 0}, -1, 0, 0}}},
-        HeartCase{"TwoCreditedAfter25Minutes", 2, 0, {{1500, {4, 300}, 1200, 1, 1}, {1799, {4, 1}, 1200, 0, 0},
-                                                      {1800, {5, 0}, -1, 1, 1}}},
-        HeartCase{"EmptyForADay", 0, 0, {{86400, {5, 0}, -1, 1, 1}}},
-        HeartCase{"ClockSetBackTakesNothing", 3, 0, {{-3600, {3, 0}, -3600, 0, 1}, {-3599, {3, 599}, -3600, 0, 0},
-                                                     {-3000, {4, 0}, -3000, 1, 1}}},
-        HeartCase{"ClockBackWhileFullChangesNothing", 5, 0, {{-999999, {5, 0}, -1, 0, 0}}}),
+    ::testing::Values(HeartCase{"OneMissing",
+                                4,
+                                0,
+                                {{0, {4, 0}, 0, 0, 0},
+                                 {1, {4, 599}, 0, 0, 0},
+                                 {599, {4, 1}, 0, 0, 0},
+                                 {600, {5, 0}, kOff, 1, 1},
+                                 {5000, {5, 0}, kOff, 0, 0}}},
+                      HeartCase{"TwoCreditedAfter25Minutes",
+                                2,
+                                0,
+                                {{1500, {4, 300}, 1200, 1, 1}, {1799, {4, 1}, 1200, 0, 0}, {1800, {5, 0}, kOff, 1, 1}}},
+                      HeartCase{"EmptyForADay", 0, 0, {{86400, {5, 0}, kOff, 1, 1}}},
+                      HeartCase{
+                          "ClockSetBackTakesNothing",
+                          3,
+                          0,
+                          {{-3600, {3, 0}, -3600, 0, 1}, {-3599, {3, 599}, -3600, 0, 0}, {-3000, {4, 0}, -3000, 1, 1}}},
+                      HeartCase{"ClockBackWhileFullChangesNothing", 5, 0, {{-999999, {5, 0}, kOff, 0, 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerDataTest, HeartsRecoverWhileTheAppIsClosed) {
@@ -175,7 +190,9 @@ TEST_P(BuyHeartsTable, RefillCosts12DiamondsWhateverIsMissing) {
     EXPECT_EQ(p->buyHearts(), c.answer);
     EXPECT_EQ(p->getPlayerInfo().playerHeart, c.heartsAfter);
     EXPECT_EQ(p->getGolds(), c.goldsAfter);
-    if (c.heartsAfter == 5) EXPECT_EQ(p->getPlayerInfo().timeStamp, 0);
+    if (c.heartsAfter == 5) {
+        EXPECT_EQ(p->getPlayerInfo().timeStamp, 0);
+    }
     EXPECT_EQ(onDisk().playerGolds, c.goldsAfter);
 }
 
@@ -250,8 +267,8 @@ struct PlayerLoadCase {
     PlayerInfo expected;  // timeStamp -1 stands for "now"
 };
 
-PlayerInfo info(int hearts, int64_t beans, int64_t golds, int64_t ts, bool music = true, bool effects = true,
-                bool newPlayer = true) {
+PlayerInfo makeInfo(int hearts, int64_t beans, int64_t golds, int64_t ts, bool music = true, bool effects = true,
+                    bool newPlayer = true) {
     PlayerInfo p;
     p.playerHeart = hearts;
     p.playerBeans = beans;
@@ -277,19 +294,24 @@ TEST_P(PlayerLoadTable, MergesDefaultsClampsAndRewritesTheRepairedRecord) {
 INSTANTIATE_TEST_SUITE_P(
     Files, PlayerLoadTable,
     ::testing::Values(
-        PlayerLoadCase{"OlderFileWithoutSettings", SaveTable{{"playerHeart", 5}, {"playerBeans", 900}, {"playerGolds", 3}},
-                       info(5, 900, 3, 0)},
+        PlayerLoadCase{"OlderFileWithoutSettings",
+                       SaveTable{{"playerHeart", 5}, {"playerBeans", 900}, {"playerGolds", 3}}, makeInfo(5, 900, 3, 0)},
         PlayerLoadCase{"OnlyHalfTheSettings",
-                       SaveTable{{"playerHeart", 5}, {"playerBeans", 1}, {"playerGolds", 2}, {"timeStamp", 0},
-                                 {"SettingInfo", SaveTable{{"settingBgMusic", false}}}, {"isNewPlayer", false}},
-                       info(5, 1, 2, 0, false, true, false)},
-        PlayerLoadCase{"HeartsAboveFive", SaveTable{{"playerHeart", 9}, {"timeStamp", kT0 - 50}}, info(5, 2000, 50, 0)},
-        PlayerLoadCase{"NegativeBalances", SaveTable{{"playerBeans", -40}, {"playerGolds", -1}}, info(5, 0, 0, 0)},
+                       SaveTable{{"playerHeart", 5},
+                                 {"playerBeans", 1},
+                                 {"playerGolds", 2},
+                                 {"timeStamp", 0},
+                                 {"SettingInfo", SaveTable{{"settingBgMusic", false}}},
+                                 {"isNewPlayer", false}},
+                       makeInfo(5, 1, 2, 0, false, true, false)},
+        PlayerLoadCase{"HeartsAboveFive", SaveTable{{"playerHeart", 9}, {"timeStamp", kT0 - 50}},
+                       makeInfo(5, 2000, 50, 0)},
+        PlayerLoadCase{"NegativeBalances", SaveTable{{"playerBeans", -40}, {"playerGolds", -1}}, makeInfo(5, 0, 0, 0)},
         PlayerLoadCase{"WrongKinds", SaveTable{{"playerHeart", "three"}, {"playerBeans", true}, {"SettingInfo", 7}},
-                       info(5, 2000, 50, 0)},
+                       makeInfo(5, 2000, 50, 0)},
         PlayerLoadCase{"MissingHeartsWithTheClockOff", SaveTable{{"playerHeart", 2}, {"timeStamp", 0}},
-                       info(2, 2000, 50, -1)},
-        PlayerLoadCase{"FractionalHearts", SaveTable{{"playerHeart", 2.5}}, info(5, 2000, 50, 0)}),
+                       makeInfo(2, 2000, 50, -1)},
+        PlayerLoadCase{"FractionalHearts", SaveTable{{"playerHeart", 2.5}}, makeInfo(5, 2000, 50, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerDataTest, DamagedFilesGiveTheDefaultsWrittenAtOnce) {
@@ -304,8 +326,8 @@ TEST_F(PlayerDataTest, DamagedFilesGiveTheDefaultsWrittenAtOnce) {
 }
 
 TEST_F(PlayerDataTest, ReadsThePlainForm) {
-    m_store->putPlain("pNormalLayer", "playInfo", info(5, 77, 8, 0, true, false).toRecord());
-    EXPECT_EQ(make()->getPlayerInfo(), info(5, 77, 8, 0, true, false));
+    m_store->putPlain("pNormalLayer", "playInfo", makeInfo(5, 77, 8, 0, true, false).toRecord());
+    EXPECT_EQ(make()->getPlayerInfo(), makeInfo(5, 77, 8, 0, true, false));
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include "StageDataPlayer.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
 
 #include "DataTestSupport.h"
 #include "Logging.h"
@@ -47,7 +51,8 @@ TEST_P(StageWinTable, PaysEachImprovementOnceAndSavesEveryWin) {
     auto p = make();
     std::vector<int> events;
     auto listener = std::make_shared<int>(0);
-    p->registObserver("BUTTON_STARNUM_CHANGE", listener, [&](const StageStarChange& d) { events.push_back(d.stageId); });
+    p->registObserver("BUTTON_STARNUM_CHANGE", listener,
+                      [&](const StageStarChange& d) { events.push_back(d.stageId); });
     for (const Win& w : GetParam().wins) {
         SCOPED_TRACE(testing::Message() << "stage " << w.stage << " stars " << w.stars);
         events.clear();
@@ -227,6 +232,44 @@ TEST_F(StageProgressTest, ReadsThePlainFormToo) {
                                 {"passedStages_star3", list({})}});
     auto p = make();
     EXPECT_EQ(p->stageInfo(), (StageProgress{6, {5, 4}, {4}, {}}));
+}
+
+// --- the stage definitions it holds ---
+
+std::shared_ptr<const StageTable> sampleTable() {
+    nlohmann::json list = nlohmann::json::array();
+    for (const char* name : {"stage_10.json", "stage_100.json"}) {
+        std::ifstream in(std::string(PLOVENDA_TEST_DATA) + "/stages/" + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        list.push_back(nlohmann::json::parse(text.str()));
+    }
+    auto table = std::make_shared<StageTable>();
+    EXPECT_TRUE(table->loadFromJson(list));
+    return table;
+}
+
+TEST_F(StageProgressTest, AnswersStageDefinitionsFromItsTable) {
+    StageDataPlayer p(m_store, sampleTable());
+    EXPECT_EQ(p.getStageTotalCount(), 2);
+    EXPECT_EQ(p.getMissionFriutByStageId(10), (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(p.getGameModeByStageId(10), "plovenda_boss");
+    ASSERT_TRUE(p.stageInfoForId(100));
+    EXPECT_FALSE(p.stageInfoForId(11));
+    try {
+        p.getGameModeByStageId(11);
+        FAIL() << "no assertion";
+    } catch (const AssertError& e) {
+        EXPECT_STREQ(e.what(), "_stageId didn't exits~");
+    }
+}
+
+TEST_F(StageProgressTest, ABrokenStageTableNeverCutsTheSavedProgress) {
+    m_store->put("StageInfo", StageProgress{120, {1, 119}, {}, {}}.toRecord());
+    StageDataPlayer p(m_store, std::make_shared<const StageTable>());
+    EXPECT_EQ(p.getStageTotalCount(), 0);
+    EXPECT_EQ(p.getCurentStageId(), 120);
+    EXPECT_EQ(p.StageStarInfo(119), 1);
 }
 
 }  // namespace

@@ -12,45 +12,12 @@
 #include <vector>
 
 #include "engine/FileSystem.h"
+#include "LogCapture.h"
 #include "engine/Log.h"
 
 namespace utils_test {
 
-/// Captures every log line while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        engine::setLogSink(
-            [this](engine::LogLevel level, const std::string& text) { m_lines.emplace_back(level, text); });
-    }
-    ~LogCapture() { engine::setLogSink(nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::vector<std::pair<engine::LogLevel, std::string>>& lines() const { return m_lines; }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (const auto& [level, text] : m_lines)
-            out.push_back(text);
-        return out;
-    }
-    size_t count(engine::LogLevel level) const {
-        size_t n = 0;
-        for (const auto& [l, t] : m_lines)
-            n += l == level;
-        return n;
-    }
-    /// True when some line contains `part`.
-    bool contains(const std::string& part) const {
-        for (const auto& [l, t] : m_lines)
-            if (t.find(part) != std::string::npos) return true;
-        return false;
-    }
-    void clear() { m_lines.clear(); }
-
-private:
-    std::vector<std::pair<engine::LogLevel, std::string>> m_lines;
-};
+using LogCapture = test_support::LogCapture;
 
 /// A test with its own empty writable folder, removed afterwards, and its log lines captured.
 class DataDirTest : public ::testing::Test {

@@ -283,3 +283,41 @@ TEST_F(AssetsTest, AbsolutePathsAndUncookedSvgsAreFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game asks for whole images, fonts, particle files and sounds by bare file name.
+TEST(AssetFind, BareNamesAreFoundInTheFolderOfTheirKind) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / "plovenda-assets-find";
+    fs::remove_all(root);
+    for (const char* f : {"images/pic.png", "fonts/digits.fnt", "particles/stars.plist", "sounds/pop.mp3",
+                          "images/drawn.svg", "plain.txt"}) {
+        fs::create_directories((root / f).parent_path());
+        std::ofstream(root / f) << "x";
+    }
+    engine::assets::setSearchRoots({root});
+    struct Case {
+        const char* name;
+        const char* expected;  // relative to root, or "" for not found
+    } cases[] = {
+        {"pic.png", "images/pic.png"},          {"digits.fnt", "fonts/digits.fnt"},
+        {"stars.plist", "particles/stars.plist"}, {"pop.mp3", "sounds/pop.mp3"},
+        {"drawn.png", "images/drawn.svg"},      {"plain.txt", "plain.txt"},
+        {"images/pic.png", "images/pic.png"},   {"other/pic.png", ""},
+        {"missing.png", ""},
+    };
+    for (const auto& c : cases) {
+        const auto found = engine::assets::find(c.name);
+        if (*c.expected == '\0') {
+            EXPECT_FALSE(found && found->string().rfind(root.string(), 0) == 0) << c.name;
+        } else {
+            ASSERT_TRUE(found) << c.name;
+            EXPECT_EQ(*found, root / c.expected) << c.name;
+        }
+    }
+    engine::assets::setSearchRoots({});
+    fs::remove_all(root);
+}
+
+}  // namespace

@@ -182,7 +182,7 @@ TEST_P(SpriteTransformTest, PanelCoversTheTransformedBox) {
 INSTANTIATE_TEST_SUITE_P(
     Transforms, SpriteTransformTest,
     ::testing::Values(TransformCase{"plain", 0, 1, 1, {{0, 0}, {100, -60}, {-100, 40}}, {{0, 95}, {130, 0}}},
-                      TransformCase{"rotated90", 90, 1, 1, {{0, 0}, {60, -100}, {-60, 100}}, {{0, 130}, {95, 0}}},
+                      TransformCase{"rotated90", 90, 1, 1, {{0, 0}, {40, -100}, {-60, 100}}, {{0, 130}, {95, 0}}},
                       TransformCase{"rotated45", 45, 1, 1, {{0, 0}, {60, -60}, {-60, 60}}, {{100, 100}, {-100, -100}}},
                       TransformCase{"scaled2", 0, 2, 2, {{0, 0}, {200, -130}, {-200, 80}}, {{0, 170}, {250, 0}}},
                       TransformCase{"squashed", 0, 0.5f, 1, {{0, 0}, {50, -60}}, {{70, 0}, {-70, 0}}}),

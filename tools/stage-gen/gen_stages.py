@@ -344,6 +344,44 @@ def no_fixed_lines(board):
     return not all_runs(board.keys())
 
 
+def movable_cell(cell):
+    return not cell.block and not cell.ice and cell.piece not in (FLOWER, PAIL)
+
+
+def has_move(board, keys):
+    for c in range(1, CELLS + 1):
+        if not movable_cell(board[c]) or keys[c] == 0:
+            continue
+        for o in (c + 1, c + SIDE):
+            if o > CELLS or (o == c + 1 and col_of(c) == SIDE) or not movable_cell(board[o]):
+                continue
+            k = list(keys)
+            k[c], k[o] = k[o], k[c]
+            for x in (c, o):
+                if len(run_through(k, x, 0, 1)) >= 3 or len(run_through(k, x, 1, 0)) >= 3:
+                    return True
+    return False
+
+
+def dead_start_rate(board, spawn, rng, trials=80):
+    """How often a start fill (weighted draws that make no line) leaves the player no move."""
+    random_cells = [c for c in board.open_cells() if board[c].piece is None]
+    types = [r["type"] for r in spawn]
+    weights = [r["weight"] for r in spawn]
+    dead = 0
+    for _ in range(trials):
+        keys = board.keys()
+        for c in random_cells:
+            for _ in range(60):
+                t = rng.choices(types, weights)[0]
+                if not completes_line(keys, c, match_key(t)):
+                    break
+            keys[c] = match_key(t)
+        if not has_move(board, keys):
+            dead += 1
+    return dead / float(trials)
+
+
 # ---------------------------------------------------------------------------------------------
 # Shapes: '#' is a block. Spawn cells are placed afterwards.
 
@@ -391,6 +429,9 @@ def per_kind_rate(sid):
     """Units of one target fruit kind a stage asks per move, before breathers and obstacles."""
     return 0.65 + 0.75 * (sid / STAGES) ** 0.7
 
+
+# Highest share of start fills without a move that a stage design may have.
+MAX_DEAD_STARTS = 0.05
 
 JITTER = [0, 1, -1, 2, 0, -1, 1, 0, -2, 1]
 
@@ -538,12 +579,13 @@ def run_tutorial(board, steps, targets):
                     raise Retry("no five")
 
 
-def design_until(sid, build):
-    """Calls build(rng) with a fresh seed until it stops raising Retry."""
+def design_until(sid, build, eases=False):
+    """Calls build(rng) with a fresh seed until it stops raising Retry; with `eases`, build also
+    gets how much to ease the design (it grows every 10 failed attempts)."""
     for attempt in range(2000):
         rng = random.Random(sid * 7919 + attempt)
         try:
-            result = build(rng)
+            result = build(rng, attempt // 10) if eases else build(rng)
         except Retry:
             continue
         return result
@@ -720,24 +762,24 @@ def ordinary_stage(sid):
         drop = [6, 5, 4, 3, 1][sid % 5]
         kinds.remove(drop)
 
-    def build(rng):
-        board = Board(SHAPES[shape_name])
+    def build(rng, ease):
+        board = Board(SHAPES[shape_name] if ease < 3 else SHAPES["full"])
         if not board.place_exits():
             raise Retry("exits")
         extra_spawn = []
         targets = []
         if "flower" in features:
-            n = [4, 6, 8][sid % 3]
+            n = max(2, [4, 6, 8][sid % 3] - 2 * ease)
             flowers = place_flowers(board, rng, n)
             if len(flowers) >= 2:
                 targets.append((FLOWER, len(flowers)))
         if "pail" in features:
-            pails = place_pails(board, rng, [2, 4, 3][sid % 3])
+            pails = place_pails(board, rng, max(1, [2, 4, 3][sid % 3] - ease))
             if pails and len(targets) < 3:
                 # Each overflow sprays up to three blueberries.
                 targets.append((6, round5(4 * len(pails))))
         if "ice" in features:
-            for c in region(board, rng, 6 + (sid % 4) * 3, range(4, 9)):
+            for c in region(board, rng, max(3, 6 + (sid % 4) * 3 - 2 * ease), range(4, 9)):
                 board[c].ice = True
         if "lawn" in features:
             rows = range(5, 9) if sid % 2 else range(3, 7)
@@ -749,12 +791,12 @@ def ordinary_stage(sid):
                 if not board[c].lawn and not board[c].ice and board[c].piece not in (FLOWER, PAIL):
                     board[c].dirt = True
         if "chicken" in features:
-            place_eggs(board, rng, [CHICK_EGG, CHICK_BROKEN], 4 + sid % 3)
+            place_eggs(board, rng, [CHICK_EGG, CHICK_BROKEN], max(2, 4 + sid % 3 - ease))
             extra_spawn.append({"type": CHICK_EGG, "weight": 30, "maxOnBoard": 18 + sid % 7})
             chickens = 1 + (sid >= 60) + (sid >= 120)
             targets.append((CHICKEN, chickens))
         if "dinosaur" in features:
-            place_eggs(board, rng, [DINO_BROKEN, DINO_EGG], 4 + sid % 2)
+            place_eggs(board, rng, [DINO_BROKEN, DINO_EGG], max(2, 4 + sid % 2 - ease))
             extra_spawn.append({"type": DINO_GRASS, "weight": 20, "maxOnBoard": 15 + sid % 5})
             dinos = 1 + (sid >= 130)
             targets.append((DINOSAUR, dinos))
@@ -802,9 +844,14 @@ def ordinary_stage(sid):
             for k in chosen:
                 weights[k] = 85 if sid < 100 else 80
         spawn = spawn_rows(kinds, weights, extra_spawn)
+        # A start board without a move is shuffled at once; keep that rare.
+        if dead_start_rate(board, spawn, rng) > MAX_DEAD_STARTS:
+            raise Retry("dead starts")
+        if dead_start_rate(board, spawn, rng, trials=240) > MAX_DEAD_STARTS:  # not just lucky
+            raise Retry("dead starts")
         return board, moves, spawn, targets
 
-    board, moves, spawn, targets = design_until(sid, build)
+    board, moves, spawn, targets = design_until(sid, build, eases=True)
     steal = "rabbit" if "pig" in features else None
     contextual = "None" if mode == CLASSIC and sid > 10 else None
     return record(sid, mode, moves, stars_for(sid, mode), spawn, board.state(), targets,

@@ -13,7 +13,8 @@
 namespace engine::assets {
 
 /// The first existing file for a relative name; absolute names are answered as they are.
-/// A ".png" that exists nowhere is also looked for as the ".svg" it would be cooked from.
+/// A bare file name is also looked for in images/, fonts/, particles/ and sounds/ of each root;
+/// a ".png" that exists nowhere is also looked for as the ".svg" it would be cooked from.
 std::optional<std::filesystem::path> find(const std::string& relative);
 /// Every folder searched, in order (existing or not).
 std::vector<std::filesystem::path> searchRoots();

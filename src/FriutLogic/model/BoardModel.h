@@ -184,8 +184,11 @@ public:
     static void exchangeCopyFruitItem(CellArray& copy, int a, int b);
     /// The shuffle's exchange on the real board: the piece of b comes to a through the centre.
     void exchangeFruitItem(int a, int b, int planPosition);
-    /// Shuffles the real board by a plan and starts the shuffle moves.
+    /// Plans a shuffle and carries it out on the real board.
     void RefreshChessBox();
+    /// Carries out a plan: notice, mode "chessbox_refresh", lock, the exchanges and the moves
+    /// (headless: over at once). An empty plan changes nothing.
+    void startShuffle(const std::vector<ShufflePlanEntry>& plan);
     /// The shuffle's end: unlocks when locked and returns to "chessbox_normal".
     void ResetChessModeStatus();
     /// Whether the board waits for the player (cb_turnOnceRound and mode "chessbox_normal").

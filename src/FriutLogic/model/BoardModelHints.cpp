@@ -239,9 +239,10 @@ void BoardModel::exchangeFruitItem(int a, int b, int planPosition) {
     toA.addMovePath({at.x, at.y, false});
 }
 
-void BoardModel::RefreshChessBox() {
-    const std::vector<ShufflePlanEntry> plan = ResetChessBoxList();
-    if (plan.empty()) return;  // nothing to move (logged by the plan)
+void BoardModel::RefreshChessBox() { startShuffle(ResetChessBoxList()); }
+
+void BoardModel::startShuffle(const std::vector<ShufflePlanEntry>& plan) {
+    if (plan.empty()) return;  // nothing to move (the plan logged why)
 
     if (m_animLayer) m_animLayer->refreshChessAnim();
     setChessModeStatus(std::string(Constants::ChessRefreshMode));

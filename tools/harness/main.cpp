@@ -1,0 +1,737 @@
+// plovenda-harness: runs the board model outside the game, reading and writing JSON. Commands:
+// build a stage's board from a seed, print it, find its matches, resolve a swap through removal,
+// counts, gravity and refill, list its moves and hints, plan a shuffle. See docs/harness.md.
+#include "BoardLog.h"
+#include "BoardModel.h"
+#include "EliminateLogic.h"
+#include "FriuteEliminate.h"
+#include "StageRecord.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kMaxPasses = 100;  // a cascade longer than this is reported as cut short
+
+const char* const kUsage =
+    "usage: plovenda-harness COMMAND [options]\n"
+    "  build   --stages FILE --stage N [--seed S]        the stage's start board as JSON\n"
+    "  print   (--board FILE | --stages FILE --stage N [--seed S])   the board as a grid\n"
+    "  find    --board FILE                               the match groups of the board\n"
+    "  resolve --board FILE --swap A B [--seed S] [--bonus L]   a swap through the whole turn\n"
+    "  moves   --board FILE                               possible swaps and the hint list\n"
+    "  shuffle --board FILE [--seed S]                    a shuffle plan and the board after it\n"
+    "A board FILE of '-' is read from standard input.\n";
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct InputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// --- options ----------------------------------------------------------------------------------
+
+struct Options {
+    std::string command;
+    std::optional<std::string> stages;
+    std::optional<int> stage;
+    std::optional<std::string> board;
+    std::uint64_t seed = 1;
+    int bonus = 0;
+    std::optional<std::pair<int, int>> swap;
+};
+
+int parseInt(const std::string& flag, const std::string& text) {
+    std::size_t used = 0;
+    long long v = 0;
+    try {
+        v = std::stoll(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || text.empty()) throw UsageError(flag + " needs a whole number, not '" + text + "'");
+    return static_cast<int>(v);
+}
+
+Options parseOptions(int argc, char** argv) {
+    if (argc < 2) throw UsageError("no command");
+    Options o;
+    o.command = argv[1];
+    auto value = [&](int& i) -> std::string {
+        if (i + 1 >= argc) throw UsageError(std::string(argv[i]) + " needs a value");
+        return argv[++i];
+    };
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--stages") {
+            o.stages = value(i);
+        } else if (a == "--stage") {
+            o.stage = parseInt(a, value(i));
+        } else if (a == "--board") {
+            o.board = value(i);
+        } else if (a == "--seed") {
+            const int s = parseInt(a, value(i));
+            if (s < 0) throw UsageError("--seed must not be negative");
+            o.seed = static_cast<std::uint64_t>(s);
+        } else if (a == "--bonus") {
+            o.bonus = parseInt(a, value(i));
+            if (o.bonus < 0 || o.bonus > 2) throw UsageError("--bonus is 0, 1 or 2");
+        } else if (a == "--swap") {
+            const int x = parseInt(a, value(i));
+            const int y = parseInt(a, value(i));
+            o.swap = std::make_pair(x, y);
+        } else {
+            throw UsageError("unknown option '" + a + "'");
+        }
+    }
+    return o;
+}
+
+std::string readText(const std::string& path) {
+    if (path == "-") {
+        std::stringstream s;
+        s << std::cin.rdbuf();
+        return s.str();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw InputError("cannot read " + path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+json parseJson(const std::string& path) {
+    try {
+        return json::parse(readText(path));
+    } catch (const json::parse_error& e) {
+        throw InputError(path + " is not JSON: " + e.what());
+    }
+}
+
+// --- stages -------------------------------------------------------------------------------------
+
+// A stage file holds one record, a list of records, or {"stages": [records]}.
+StageRecord loadStage(const std::string& path, int id) {
+    const json doc = parseJson(path);
+    std::vector<const json*> records;
+    if (doc.is_array()) {
+        for (const json& r : doc)
+            records.push_back(&r);
+    } else if (doc.is_object() && doc.contains("stages") && doc["stages"].is_array()) {
+        for (const json& r : doc["stages"])
+            records.push_back(&r);
+    } else {
+        records.push_back(&doc);
+    }
+    for (const json* r : records) {
+        if (!r->is_object() || !r->contains("id") || !(*r)["id"].is_number_integer() || (*r)["id"].get<int>() != id)
+            continue;
+        std::string error;
+        auto record = tryStageRecordFromJson(nlohmann::json::parse(r->dump()), &error);
+        if (!record) throw InputError(path + ": stage " + std::to_string(id) + ": " + error);
+        return *record;
+    }
+    throw InputError(path + " has no stage " + std::to_string(id));
+}
+
+// Stand-in spawn table of a board file without a stage: the six plain fruits, equal weights.
+StageRecord defaultStage() {
+    StageRecord r;
+    r.id = 0;
+    r.level.gameMode = "plovenda_classic";
+    r.level.numberOfTurns = 20;
+    r.level.starlevel = {100, 130, 160};
+    for (int t = 1; t <= 6; ++t)
+        r.level.spawnableItems.push_back(SpawnableItem{t, 100, 0, 0});
+    r.level.boardState.assign(64, {0});
+    return r;
+}
+
+// --- boards ---------------------------------------------------------------------------------
+
+// A row token: "#" block, "-" removed, "F" flower, "P" pail, "*" colour bomb, "G" the pig's cell,
+// or a piece value; then any of "i" (iced), "e" (exit), "l" (lawn), "d" (dirt).
+void applyToken(BoardModel& board, int cell, const std::string& token) {
+    BoardCell& c = board.cb_cgArray[cell];
+    c = BoardCell{};
+    CustomGoodsSprite& p = *c.item;
+    std::string body = token;
+    bool iced = false;
+    while (!body.empty() && std::string("ield").find(body.back()) != std::string::npos && body.size() > 1) {
+        const char f = body.back();
+        body.pop_back();
+        if (f == 'i') iced = true;
+        if (f == 'e') c.landtype[0] = Constants::TERRAIN_EXIT;
+        if (f == 'l') c.landtype[2] = Constants::TERRAIN_LAWN;
+        if (f == 'd') c.landtype[2] = Constants::TERRAIN_DIRT;
+    }
+    if (body == "#") {
+        c.landtype[2] = Constants::TERRAIN_BLOCK;
+        p.setPreCustomForLand(Constants::TERRAIN_BLOCK);
+        return;
+    }
+    if (body == "-") {
+        p.cg_value = 0;
+        p.cg_move_status = CLEAR_STATUS;
+    } else if (body == "F") {
+        p.cg_value = Constants::GOODSTYPE_FLOWERS;
+        p.cg_move_status = UNABLE_MOVE_STATUS;
+        p.cg_anim_status = {BUD_STATUS, BUD_STATUS};
+    } else if (body == "P") {
+        p.cg_value = Constants::GOODSTYPE_PAIL;
+        p.cg_move_status = UNABLE_MOVE_STATUS;
+        p.cg_anim_status = {EMPTY_STATUS, EMPTY_STATUS};
+    } else if (body == "*") {
+        p.cg_value = Constants::colorfulFruit;
+    } else if (body == "G") {
+        p.cg_value = Constants::colorfulFruit;
+        p.cg_move_status = UNABLE_MOVE_STATUS;
+    } else {
+        std::size_t used = 0;
+        int v = 0;
+        try {
+            v = std::stoi(body, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != body.size() || v < 0)
+            throw InputError("cell " + std::to_string(cell) + ": bad token '" + token + "'");
+        p.cg_value = v;
+        if (BoardCode::isEggPiece(v)) p.cg_move_status = WAIT_MERGER;
+    }
+    if (iced) {
+        c.landtype[1] = Constants::TERRAIN_ICE;
+        if (p.cg_move_status != CLEAR_STATUS) p.cg_move_status = FREEZE_STATUS;
+    }
+    p.cg_prevalue = p.cg_value;
+    p.setPreCustomForLand(c.ground());
+}
+
+std::string tokenOf(const BoardCell& c) {
+    const CustomGoodsSprite& p = *c.item;
+    std::string t;
+    if (c.isBlock())
+        t = "#";
+    else if (p.getGoodsMoveStatus() == CLEAR_STATUS)
+        t = "-";
+    else if (p.getValue() == Constants::GOODSTYPE_FLOWERS)
+        t = "F";
+    else if (p.getValue() == Constants::GOODSTYPE_PAIL)
+        t = "P";
+    else if (p.getValue() == Constants::colorfulFruit)
+        t = p.getGoodsMoveStatus() == UNABLE_MOVE_STATUS ? "G" : "*";
+    else
+        t = std::to_string(p.getValue());
+    if (c.isBlock()) return t;
+    if (c.isIced()) t += 'i';
+    if (c.isSpawn()) t += 'e';
+    if (c.ground() == Constants::TERRAIN_LAWN) t += 'l';
+    if (c.ground() == Constants::TERRAIN_DIRT) t += 'd';
+    return t;
+}
+
+int intField(const json& j, const char* key, int fallback) {
+    return j.contains(key) && j[key].is_number_integer() ? j[key].get<int>() : fallback;
+}
+
+// Reads a board document: {"stage": record?, "spawnTally": [...]?, "cells": [...] | "rows": [...]}.
+void loadBoard(BoardModel& board, const std::string& path, std::optional<int>* stageIdOut = nullptr) {
+    json doc = parseJson(path);
+    if (!doc.is_object()) throw InputError(path + ": a board is a JSON object");
+    // The output of resolve and shuffle carries its board under "board": it reads back as well.
+    if (doc.contains("board") && doc["board"].is_object()) doc = json(doc["board"]);
+    StageRecord stage = defaultStage();
+    if (doc.contains("stage")) {
+        std::string error;
+        auto record = tryStageRecordFromJson(nlohmann::json::parse(doc["stage"].dump()), &error);
+        if (!record) throw InputError(path + ": stage: " + error);
+        stage = *record;
+    } else {
+        BoardLog::warning("harness: " + path + " names no stage; refills draw the six plain fruits evenly");
+    }
+    BoardInitArgs args;
+    args.stageId = stage.id;
+    args.NumberOfTurns = stage.level.numberOfTurns;
+    board.initData(args, stage);
+    if (stageIdOut) *stageIdOut = stage.id;
+
+    if (doc.contains("cells")) {
+        const json& cells = doc["cells"];
+        if (!cells.is_array() || cells.size() != 64) throw InputError(path + ": \"cells\" needs 64 entries");
+        for (int i = 1; i <= 64; ++i) {
+            const json& j = cells[static_cast<std::size_t>(i - 1)];
+            if (!j.is_object()) throw InputError(path + ": cell " + std::to_string(i) + " is not an object");
+            BoardCell& c = board.cb_cgArray[i];
+            c = BoardCell{};
+            c.landtype[0] = j.value("exit", false) ? Constants::TERRAIN_EXIT : -1;
+            c.landtype[1] = j.value("ice", false) ? Constants::TERRAIN_ICE : -1;
+            c.landtype[2] = intField(j, "ground", Constants::TERRAIN_NORMAL);
+            CustomGoodsSprite& p = *c.item;
+            p.cg_value = intField(j, "value", 0);
+            p.cg_prevalue = p.cg_value;
+            p.cg_count = std::clamp(intField(j, "count", 1), 1, 10);
+            p.cg_move_status = std::clamp(intField(j, "status", WAIT_STATUS), WAIT_STATUS, WAIT_MERGER);
+            int anim = DEFAULT_FRUIT_ANIM_STATUS;
+            if (p.cg_value == Constants::GOODSTYPE_FLOWERS) anim = BUD_STATUS;
+            if (p.cg_value == Constants::GOODSTYPE_PAIL) anim = EMPTY_STATUS;
+            p.cg_anim_status = {intField(j, "anim", anim), intField(j, "anim", anim)};
+            p.setPreCustomForLand(c.ground());
+        }
+    } else if (doc.contains("rows")) {
+        const json& rows = doc["rows"];
+        if (!rows.is_array() || rows.size() != 8) throw InputError(path + ": \"rows\" needs 8 rows");
+        for (int r = 0; r < 8; ++r) {
+            if (!rows[static_cast<std::size_t>(r)].is_string()) throw InputError(path + ": rows are strings");
+            std::istringstream in(rows[static_cast<std::size_t>(r)].get<std::string>());
+            std::string token;
+            int column = 0;
+            while (in >> token) {
+                if (++column > 8) break;
+                applyToken(board, r * 8 + column, token);
+            }
+            if (column != 8) throw InputError(path + ": row " + std::to_string(r + 1) + " needs 8 cells");
+        }
+    } else {
+        throw InputError(path + ": a board needs \"cells\" or \"rows\"");
+    }
+    for (int i = 1; i <= 64; ++i) {
+        const GoodsPosition at = board.getXYWithIndex(i);
+        board.cb_cgArray[i].item->setPosition(at.x, at.y);
+    }
+    if (doc.contains("spawnTally") && doc["spawnTally"].is_array()) {
+        const json& tally = doc["spawnTally"];
+        for (std::size_t k = 0; k < tally.size() && k < board.cb_HadSpawnableItem.size(); ++k)
+            board.cb_HadSpawnableItem[k].amount = intField(tally[k], "amount", 0);
+    }
+}
+
+json boardJson(const BoardModel& board) {
+    json out;
+    out["stage"] = json::parse(stageRecordToJson(board.stageInfoData).dump());
+    json rows = json::array();
+    for (int r = 0; r < 8; ++r) {
+        std::string line;
+        for (int c = 1; c <= 8; ++c) {
+            if (c > 1) line += ' ';
+            line += tokenOf(board.cb_cgArray[r * 8 + c]);
+        }
+        rows.push_back(line);
+    }
+    out["rows"] = rows;
+    json cells = json::array();
+    for (int i = 1; i <= 64; ++i) {
+        const BoardCell& c = board.cb_cgArray[i];
+        const CustomGoodsSprite& p = *c.item;
+        json j;
+        j["cell"] = i;
+        j["value"] = p.getValue();
+        j["status"] = p.getGoodsMoveStatus();
+        j["count"] = p.getGoodsCount();
+        j["ice"] = c.isIced();
+        j["ground"] = c.ground();
+        j["exit"] = c.isSpawn();
+        if (p.getGoodsAnimStatus() != DEFAULT_FRUIT_ANIM_STATUS) j["anim"] = p.getGoodsAnimStatus();
+        cells.push_back(j);
+    }
+    out["cells"] = cells;
+    json tally = json::array();
+    for (const SpawnTally& t : board.cb_HadSpawnableItem)
+        tally.push_back({{"type", t.type}, {"amount", t.amount}});
+    out["spawnTally"] = tally;
+    return out;
+}
+
+std::vector<std::vector<int>> valueGrid(const BoardModel& board) {
+    std::vector<std::vector<int>> grid;
+    for (int r = 0; r < 8; ++r) {
+        std::vector<int> row;
+        for (int c = 1; c <= 8; ++c) {
+            const BoardCell& cell = board.cb_cgArray[r * 8 + c];
+            if (cell.isBlock())
+                row.push_back(Constants::TERRAIN_BLOCK);
+            else if (cell.item->getGoodsMoveStatus() == CLEAR_STATUS)
+                row.push_back(0);
+            else
+                row.push_back(cell.item->getValue());
+        }
+        grid.push_back(row);
+    }
+    return grid;
+}
+
+json groupsJson(const std::vector<MatchGroup>& groups) {
+    json out = json::array();
+    for (const MatchGroup& g : groups) {
+        json j;
+        j["ftype"] = g.ftype;
+        j["array"] = g.array.toVector();
+        if (g.ftype == MATCH_CROSS) {
+            j["cross"] = g.cross.toVector();
+            j["centre"] = g.centre;
+        }
+        if (g.ftype == MATCH_FIVE) j["fiveCombo"] = g.fiveCombo.toVector();
+        j["isEgg"] = g.isEgg;
+        j["isDirty"] = g.isDirty;
+        if (g.moveTag) j["moveTag"] = g.moveTag;
+        out.push_back(j);
+    }
+    return out;
+}
+
+json hintsJson(const std::vector<HintSet>& hints) {
+    json out = json::array();
+    for (const HintSet& h : hints)
+        out.push_back({{"cells", h.cells.toVector()}, {"bomb", h.isBomb}});
+    return out;
+}
+
+// --- swaps ----------------------------------------------------------------------------------
+
+bool swappable(const BoardCell& c) {
+    const int s = c.item->getGoodsMoveStatus();
+    return !c.isBlock() && s != FREEZE_STATUS && s != UNABLE_MOVE_STATUS && s != CLEAR_STATUS;
+}
+
+bool neighbours(int a, int b) {
+    if (!CellArray::isCell(a) || !CellArray::isCell(b)) return false;
+    if (b == a + 8 || b == a - 8) return true;
+    const int row = (a - 1) / 8;
+    return (b == a + 1 || b == a - 1) && (b - 1) / 8 == row;
+}
+
+// The swap of the player's drag: records and positions exchange, then each cell's ground
+// converts its new fruit (dirt soils it, lawn cleans it).
+void swapPieces(BoardModel& board, int a, int b) {
+    auto& cells = board.cb_cgArray;
+    std::swap(cells[a].item, cells[b].item);
+    const GoodsPosition pa = cells[a].item->getPosition();
+    cells[a].item->setPosition(cells[b].item->getPosition().x, cells[b].item->getPosition().y);
+    cells[b].item->setPosition(pa.x, pa.y);
+    for (int cell : {a, b}) {
+        CustomGoodsSprite& p = *cells[cell].item;
+        if (!BoardCode::isFruit(p.getValue())) continue;
+        if (cells[cell].ground() == Constants::TERRAIN_DIRT) p.setOnlyValue(BoardCode::dirtyForm(p.getValue()));
+        if (cells[cell].ground() == Constants::TERRAIN_LAWN) p.setOnlyValue(BoardCode::cleanForm(p.getValue()));
+    }
+}
+
+// The swap back: records and positions exchange again; dirt soils a fruit, lawn cleans it, and on
+// normal ground a fruit takes the form it had before the swap.
+void swapBack(BoardModel& board, int a, int b) {
+    auto& cells = board.cb_cgArray;
+    std::swap(cells[a].item, cells[b].item);
+    const GoodsPosition pa = cells[a].item->getPosition();
+    cells[a].item->setPosition(cells[b].item->getPosition().x, cells[b].item->getPosition().y);
+    cells[b].item->setPosition(pa.x, pa.y);
+    for (int cell : {a, b}) {
+        CustomGoodsSprite& p = *cells[cell].item;
+        const int v = p.getValue();
+        if (!BoardCode::isFruit(v)) continue;
+        const int ground = cells[cell].ground();
+        if (ground == Constants::TERRAIN_DIRT)
+            p.setOnlyValue(BoardCode::dirtyForm(v));
+        else if (ground == Constants::TERRAIN_LAWN)
+            p.setOnlyValue(BoardCode::cleanForm(v));
+        else if (BoardCode::isPlainFruit(p.getPreValue()))
+            p.setOnlyValue(BoardCode::cleanForm(v));
+        else if (BoardCode::isDirtyFruit(p.getPreValue()))
+            p.setOnlyValue(BoardCode::dirtyForm(v));
+    }
+}
+
+// Every legal swap that makes a line or sets off a colour bomb, ascending (the smaller cell first).
+std::vector<std::pair<int, int>> possibleSwaps(const BoardModel& board) {
+    std::vector<std::pair<int, int>> out;
+    FriuteEliminate finder;
+    for (int a = 1; a <= 64; ++a) {
+        for (int b : {a + 1, a + 8}) {
+            if (!neighbours(a, b)) continue;
+            const BoardCell& ca = board.cb_cgArray[a];
+            const BoardCell& cb = board.cb_cgArray[b];
+            if (!swappable(ca) || !swappable(cb)) continue;
+            if (ca.item->getValue() == Constants::colorfulFruit || cb.item->getValue() == Constants::colorfulFruit) {
+                out.emplace_back(a, b);
+                continue;
+            }
+            CellArray copy = board.cb_cgArray;
+            std::swap(copy[a].item, copy[b].item);
+            if (finder.check(copy).first) out.emplace_back(a, b);
+        }
+    }
+    return out;
+}
+
+// --- the resolution host: records what the model hands out -------------------------------------
+
+class RecordingLayer final : public BoardAnimationLayer {
+public:
+    explicit RecordingLayer(const BoardModel& board) : m_board(board) {}
+    void updateIceLander(int cell, bool) override { melted.push_back(cell); }
+    void AddGainFruitSp(int value, float x, float y, int count, bool playsSound) override {
+        harvested.push_back({{"cell", m_board.getIndexWithXY(x, y)},
+                             {"value", value},
+                             {"count", count},
+                             {"sound", playsSound}});
+        collected[value] += count;
+    }
+    void GainFruitAnimation() override {}
+    void AddEggAnimal(int, float, float) override {}
+    void refreshChessAnim() override {}
+    void GoodsSpriteTipsAnim(int, int, float, float, const std::string&, int) override {}
+    void CleanPreTipsFruit(const std::vector<HintTag>&) override {}
+
+    std::vector<int> melted;
+    json harvested = json::array();
+    std::map<int, int> collected;
+
+private:
+    const BoardModel& m_board;
+};
+
+class ResolveHost final : public EliminateHost {
+public:
+    explicit ResolveHost(int bonus) : m_bonus(bonus) {}
+    int getBonusCount() override { return m_bonus; }
+    void addFruitNum(const std::map<int, int>& fruits) override {
+        for (auto [kind, n] : fruits)
+            tasks[kind] += n;
+    }
+    bool DropCallbackFunctionByEliminate(bool found, const EliminateLists*) override { return found; }
+    void initTimeLine() override {}
+    std::map<int, int> tasks;
+
+private:
+    int m_bonus;
+};
+
+json growthJson(const std::vector<CountGrowth>& growths) {
+    json out = json::array();
+    for (const CountGrowth& g : growths)
+        out.push_back({{"cell", g.cell}, {"amount", g.amount}, {"count", g.newCount}});
+    return out;
+}
+
+json mapJson(const std::map<int, int>& m) {
+    json out = json::object();
+    for (auto [k, v] : m)
+        out[std::to_string(k)] = v;
+    return out;
+}
+
+json resolve(BoardModel& board, int a, int b, int bonus) {
+    json out;
+    out["swap"] = {a, b};
+    if (!neighbours(a, b)) throw InputError("cells " + std::to_string(a) + " and " + std::to_string(b) +
+                                            " are not orthogonal neighbours");
+    if (!swappable(board.cb_cgArray[a]) || !swappable(board.cb_cgArray[b]))
+        throw InputError("the swap " + std::to_string(a) + "-" + std::to_string(b) +
+                         " is refused: a block, ice, a fixed piece or an empty cell");
+    const bool bomb = board.cb_cgArray[a].item->getValue() == Constants::colorfulFruit ||
+                      board.cb_cgArray[b].item->getValue() == Constants::colorfulFruit;
+
+    RecordingLayer layer(board);
+    board.setAnimationLayer(&layer);
+    ResolveHost host(bonus);
+    EliminateLogic logic;
+    logic.setHost(&host);
+    logic.init(board);
+
+    board.cb_currentSelectitemIndex = a;
+    board.destItemIndex = b;
+    swapPieces(board, a, b);
+    json passes = json::array();
+    bool charged = false;
+    if (bomb) {
+        out["bomb"] = true;
+        BoardLog::warning("harness: a colour bomb's blast is not modelled here; the swap only moves the pieces");
+    } else {
+        for (int pass = 1;; ++pass) {
+            if (pass > kMaxPasses) {
+                BoardLog::error("harness: the cascade did not end after " + std::to_string(kMaxPasses) + " passes");
+                out["cutShort"] = true;
+                break;
+            }
+            const bool first = pass == 1;
+            const bool found = logic.doEliminate(board.cb_cgArray, first);
+            if (!found) {
+                if (first) {
+                    swapBack(board, a, b);  // no line: the pieces go back and nothing is charged
+                    out["swappedBack"] = true;
+                }
+                break;
+            }
+            if (first) {
+                charged = true;
+                --board.cb_remainNumberOfTurns;
+            }
+            json p;
+            p["groups"] = groupsJson(logic.eliminateFriute);
+            const std::vector<GroupEffects>& effects = logic.createAnimation();
+            json grown = json::array(), bonusGrown = json::array(), soiled = json::array();
+            for (const GroupEffects& fx : effects) {
+                for (const json& g : growthJson(fx.around))
+                    grown.push_back(g);
+                for (const json& g : growthJson(fx.lineBonus))
+                    bonusGrown.push_back(g);
+                for (int c : fx.soiled)
+                    soiled.push_back(c);
+            }
+            p["grown"] = grown;
+            p["lineBonus"] = bonusGrown;
+            p["soiled"] = soiled;
+            const EliminateLists& lists = logic.tmpEliminateFriuteArray;
+            std::vector<int> removal = lists.removeListIndex;
+            removal.insert(removal.end(), board.cb_remainPreRemoveListIndex.begin(),
+                           board.cb_remainPreRemoveListIndex.end());
+            std::sort(removal.begin(), removal.end(), std::greater<int>());
+            board.cb_removelistIndex = removal;
+            board.cb_soundIndexList = lists.soundListIndex;
+            board.cb_cornerEggList = lists.eggListIndex;  // eggs keep their anchors (they do not advance here)
+            p["removed"] = removal;
+
+            layer.melted.clear();
+            layer.harvested = json::array();
+            board.GroupDropSource();
+            p["melted"] = layer.melted;
+            p["harvested"] = layer.harvested;
+            board.dealDropDataUpdates();
+            std::vector<int> moved = board.cb_moveSortTag;
+            std::sort(moved.begin(), moved.end(), std::greater<int>());
+            json moves = json::array();
+            for (int cell : moved) {
+                json path = json::array();
+                for (const MovePathPoint& pt : board.cb_cgArray[cell].item->getMovePath())
+                    path.push_back({pt.x, pt.y, pt.isInflection});
+                moves.push_back({{"cell", cell}, {"value", board.cb_cgArray[cell].item->getValue()}, {"path", path}});
+            }
+            p["moves"] = moves;
+            board.playAllDropAnim();
+            p["leftEmpty"] = board.cb_remainPreRemoveListIndex;
+            passes.push_back(p);
+        }
+    }
+    out["charged"] = charged;
+    out["passes"] = passes;
+    out["collected"] = mapJson(layer.collected);
+    out["tasks"] = mapJson(host.tasks);
+    out["movesLeft"] = board.cb_remainNumberOfTurns;
+    board.CheckIsDied(board.cb_cgArray);
+    out["hasMove"] = board.cb_isChessboxDied;
+    out["board"] = boardJson(board);
+    board.setAnimationLayer(nullptr);
+    return out;
+}
+
+// --- commands -------------------------------------------------------------------------------
+
+void buildStageBoard(BoardModel& board, const Options& o) {
+    if (!o.stages || !o.stage) throw UsageError("needs --stages FILE and --stage N");
+    const StageRecord stage = loadStage(*o.stages, *o.stage);
+    BoardInitArgs args;
+    args.stageId = stage.id;
+    args.NumberOfTurns = stage.level.numberOfTurns;
+    args.stealType = stage.level.stealType;
+    board.initData(args, stage);
+    board.initUI();
+}
+
+const std::string& needBoard(const Options& o) {
+    if (!o.board) throw UsageError(o.command + " needs --board FILE");
+    return *o.board;
+}
+
+int run(const Options& o) {
+    PcgBoardRandom random(o.seed);
+    BoardModel board(random);
+    if (o.command == "build") {
+        buildStageBoard(board, o);
+        json out = boardJson(board);
+        out["seed"] = o.seed;
+        std::cout << out.dump(2) << "\n";
+    } else if (o.command == "print") {
+        if (o.board)
+            loadBoard(board, *o.board);
+        else
+            buildStageBoard(board, o);
+        print2_DArray(valueGrid(board), [](const std::string& line) { std::cout << line << "\n"; });
+    } else if (o.command == "find") {
+        loadBoard(board, needBoard(o));
+        FriuteEliminate finder;
+        auto [found, groups] = finder.check(board.cb_cgArray);
+        json out;
+        out["found"] = found;
+        out["groups"] = groupsJson(groups);
+        std::cout << out.dump(2) << "\n";
+    } else if (o.command == "resolve") {
+        loadBoard(board, needBoard(o));
+        if (!o.swap) throw UsageError("resolve needs --swap A B");
+        std::cout << resolve(board, o.swap->first, o.swap->second, o.bonus).dump(2) << "\n";
+    } else if (o.command == "moves") {
+        loadBoard(board, needBoard(o));
+        board.CheckIsDied(board.cb_cgArray);
+        json out;
+        out["hasMove"] = board.cb_isChessboxDied;
+        json swaps = json::array();
+        for (auto [a, b] : possibleSwaps(board))
+            swaps.push_back({a, b});
+        out["swaps"] = swaps;
+        out["hints"] = hintsJson(board.cb_PreTipsList);
+        std::cout << out.dump(2) << "\n";
+    } else if (o.command == "shuffle") {
+        loadBoard(board, needBoard(o));
+        const std::vector<ShufflePlanEntry> plan = board.ResetChessBoxList();
+        board.startShuffle(plan);
+        json out;
+        out["planned"] = !plan.empty();
+        json entries = json::array();
+        for (const ShufflePlanEntry& e : plan)
+            entries.push_back({e.itemSelect, e.itemDest});
+        out["plan"] = entries;
+        out["hasMove"] = board.cb_isChessboxDied;
+        out["hints"] = hintsJson(board.cb_PreTipsList);
+        out["board"] = boardJson(board);
+        std::cout << out.dump(2) << "\n";
+    } else {
+        throw UsageError("unknown command '" + o.command + "'");
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Log lines go to standard error, so standard output stays pure JSON (or the grid).
+    BoardLog::setSink([](BoardLog::Level level, const std::string& text) {
+        const char* tag = level == BoardLog::Level::Error ? "error" : level == BoardLog::Level::Warning ? "warning" : "info";
+        std::cerr << "[board " << tag << "] " << text << "\n";
+    });
+    if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    try {
+        return run(parseOptions(argc, argv));
+    } catch (const UsageError& e) {
+        std::cerr << "plovenda-harness: " << e.what() << "\n" << kUsage;
+        return 2;
+    } catch (const InputError& e) {
+        std::cerr << "plovenda-harness: " << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "plovenda-harness: " << e.what() << "\n";
+        return 1;
+    }
+}
