@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/Action.h"
+#include "engine/CallbackGuard.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -212,9 +213,10 @@ void ActionManager::update(float dt) {
         try {
             action->step(dt);
         } catch (...) {
-            // An action cut off halfway is in no state to go on.
+            // An action cut off halfway is in no state to go on; the other actions still step.
             kill(m_entries[i], true);
-            throw;
+            reportCallbackError("action");
+            continue;
         }
         Entry& after = m_entries[i];  // callbacks may have grown the vector
         if (!after.dead && action->isDone()) kill(after, true);

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <utility>
 
+#include "engine/Assets.h"
+
 namespace engine {
 
 float clampVolume(float volume) {
@@ -16,6 +18,19 @@ SoundResolver soundsInFolder(std::string dir) {
     return [dir = std::move(dir)](const std::string& name) {
         return name.find('/') == std::string::npos ? dir + name : name;
     };
+}
+
+SoundResolver soundsFromAssets() {
+    return [](const std::string& name) -> std::string {
+        if (name.empty()) return {};
+        auto path = assets::find(name);
+        return path ? path->string() : std::string();
+    };
+}
+
+std::shared_ptr<AudioBackend> makeAudioBackendForRun(bool headless) {
+    if (headless) return std::make_shared<NullAudioBackend>();
+    return makeSdlMixerAudioBackend(soundsFromAssets());
 }
 
 std::string AudioCall::text() const {

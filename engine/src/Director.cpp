@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "engine/ActionManager.h"
+#include "engine/CallbackGuard.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Renderer.h"
@@ -312,6 +313,13 @@ bool Director::pollEvents() {
                         break;
                     default:
                         break;
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (m_keyHandler && e.key.repeat == 0) {
+                    const std::string key = SDL_GetKeyName(e.key.keysym.sym);
+                    guardCallback("key", [&] { m_keyHandler(key); });
+                    input = true;
                 }
                 break;
             // The mouse is touch 0. Mouse events SDL makes up from fingers are skipped: the finger

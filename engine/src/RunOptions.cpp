@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "engine/Audio.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/Director.h"
 #include "engine/FileSystem.h"
@@ -129,6 +130,10 @@ RunOptionsParse parseRunOptions(const std::vector<std::string>& args) {
         } else if (arg == "--data-dir") {
             if (!value(v) || v.empty()) return fail("--data-dir needs a folder");
             o.dataDir = v;
+        } else if (arg == "--reward") {
+            // Taken as text: checking a reward is the receiving program's job, as for the native side.
+            if (!value(v)) return fail("--reward needs a number of diamonds");
+            o.rewards.push_back(v);
         } else if (arg == "--lang") {
             const auto& langs = shippedLanguages();
             if (!value(v) || std::find(langs.begin(), langs.end(), v) == langs.end()) {
@@ -148,7 +153,7 @@ RunOptionsParse parseRunOptions(const std::vector<std::string>& args) {
 std::string runOptionsUsage(const std::string& program) {
     return "usage: " + program +
            " [--headless] [--script FILE] [--screenshot T:FILE]... [--quit-after S] [--speed K] [--seed N]"
-           " [--data-dir DIR] [--lang CODE] [--stats] [--help]";
+           " [--data-dir DIR] [--lang CODE] [--reward N]... [--stats] [--help]";
 }
 
 std::string runOptionsHelp(const std::string& program) {
@@ -163,6 +168,8 @@ std::string runOptionsHelp(const std::string& program) {
            "  --seed N            seed of the random source\n"
            "  --data-dir DIR      where saves and settings go\n"
            "  --lang CODE         language: en zh fr it de es ru ko ja pt nl id hi ms fil th vi\n"
+           "  --reward N          deliver an offer-wall reward of N diamonds after start-up, as the\n"
+           "                      native side would (repeatable; bad values are refused)\n"
            "  --stats             print frame counts, frame-time percentiles and start-up time at exit\n"
            "  --help              this text\n";
 }
@@ -211,6 +218,16 @@ int runApp(int argc, char** argv, const AppSpec& spec) {
                   << "No display found: run headless, e.g. ./play --headless --screenshot 1:shot.png\n";
         return 1;
     }
+
+    // Sound for people, the recording null backend for headless runs; a backend the program set
+    // up itself stays. The one found comes back when the run ends.
+    struct AudioForRun {
+        std::shared_ptr<AudioBackend> previous = currentAudio();
+        explicit AudioForRun(bool headless) {
+            if (dynamic_cast<NullAudioBackend*>(previous.get())) setCurrentAudio(makeAudioBackendForRun(headless));
+        }
+        ~AudioForRun() { setCurrentAudio(previous); }
+    } audio{opts.headless};
 
     int exitCode = 0;
     try {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/CallbackGuard.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -208,20 +209,26 @@ void Scheduler::update(float rawDt) {
     // Timers stay in m_timers (dead or not) until compact(), so these pointers hold throughout.
     for (Timer* t : m_due) {
         if (t->dead || t->paused) continue;
-        if (t->ownerGone()) {
-            kill(*t);
-            continue;
+        // The owner lives through its own callback, as an action's target does through its step:
+        // a callback that takes its node off the scene (or replaces the scene) may still use it.
+        std::shared_ptr<const void> keep;
+        if (t->owned) {
+            keep = t->owner.lock();
+            if (!keep) {
+                kill(*t);
+                continue;
+            }
         }
         if (t->once) {
             kill(*t);  // gone before the call, so a throwing callback leaves no half-fired timer
-            t->onceFn();
+            guardCallback("timer", t->onceFn);
         } else {
             const float dt = static_cast<float>(m_now - t->last);
             t->last = m_now;
             double next = t->due + t->interval;
             if (next <= m_now + kDueSlack) next = m_now + t->interval;
             t->due = next;
-            t->repeatFn(dt);
+            guardCallback("timer", [&] { t->repeatFn(dt); });
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/CallbackGuard.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
 
@@ -196,7 +197,13 @@ void TouchDispatcher::touchBegan(const Touch& t) {
             continue;
         }
         if (!node->isRunning() || !e->listener->onBegan) continue;
-        if (!e->listener->onBegan(t)) continue;
+        bool claimed = false;
+        if (!guardCallback("touch", [&] { claimed = e->listener->onBegan(t); })) {
+            // A handler that failed claims nothing, but what it covers stays covered.
+            if (e->listener->swallow) break;
+            continue;
+        }
+        if (!claimed) continue;
         if (!e->removed) {
             Claim* c = findClaim(t.id);
             if (!c) {
@@ -226,7 +233,7 @@ void TouchDispatcher::touchMoved(const Touch& t) {
             continue;
         }
         if (node->isRunning()) {
-            if (e->listener->onMoved) e->listener->onMoved(t);
+            if (e->listener->onMoved) guardCallback("touch", [&] { e->listener->onMoved(t); });
             continue;
         }
         // Its node left the scene: the touch is over for this claimer.
@@ -234,7 +241,7 @@ void TouchDispatcher::touchMoved(const Touch& t) {
             std::erase(now->claimers, e);
             if (now->claimers.empty()) takeClaim(t.id);
         }
-        if (e->listener->onCancelled) e->listener->onCancelled(t);
+        if (e->listener->onCancelled) guardCallback("touch", [&] { e->listener->onCancelled(t); });
     }
 }
 
@@ -251,9 +258,9 @@ void TouchDispatcher::finishTouch(const Touch& t, bool ended) {
             continue;
         }
         if (ended && node->isRunning()) {
-            if (e->listener->onEnded) e->listener->onEnded(t);
+            if (e->listener->onEnded) guardCallback("touch", [&] { e->listener->onEnded(t); });
         } else if (e->listener->onCancelled) {
-            e->listener->onCancelled(t);
+            guardCallback("touch", [&] { e->listener->onCancelled(t); });
         }
     }
 }
@@ -276,7 +283,7 @@ void TouchDispatcher::cancelAll() {
                 m_dirty = true;
                 continue;
             }
-            if (e->listener->onCancelled) e->listener->onCancelled(c.last);
+            if (e->listener->onCancelled) guardCallback("touch", [&] { e->listener->onCancelled(c.last); });
         }
 }
 

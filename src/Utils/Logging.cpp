@@ -30,8 +30,8 @@ bool dumpsOn() { return DEBUG_MODE && kDumpSwitch; }
 
 std::string keyText(const SaveKey& key) { return logging_detail::valueText(key.toValue()); }
 
-void dumpValue(const SaveValue& value, const std::string& name, const std::string& indent, int level, int depth) {
-    using logging_detail::printLine;
+void dumpValue(const std::function<void(const std::string&)>& printLine, const SaveValue& value,
+               const std::string& name, const std::string& indent, int level, int depth) {
     const SaveTable* table = value.table();
     if (!table) {
         printLine(indent + name + " = " + logging_detail::valueText(value));
@@ -44,7 +44,7 @@ void dumpValue(const SaveValue& value, const std::string& name, const std::strin
     }
     printLine(indent + name + " = {");
     for (const auto& [key, child] : *table)
-        dumpValue(child, keyText(key), indent + "    ", level + 1, depth);
+        dumpValue(printLine, child, keyText(key), indent + "    ", level + 1, depth);
     printLine(indent + "}");
 }
 
@@ -133,7 +133,12 @@ std::string substitute(std::string_view format, const std::string* args, size_t 
 
 void GF_dump(const SaveValue& value, std::string_view name, int depth) {
     if (!dumpsOn()) return;
-    dumpValue(value, std::string(name), "- ", 1, depth);
+    GF_dumpTo(logging_detail::printLine, value, name, depth);
+}
+
+void GF_dumpTo(const std::function<void(const std::string&)>& out, const SaveValue& value, std::string_view name,
+               int depth) {
+    dumpValue(out, value, std::string(name), "- ", 1, depth);
 }
 
 void GF_dumpPr(const SaveValue& value, std::string_view name, int depth) {

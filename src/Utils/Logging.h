@@ -82,6 +82,9 @@ void netLogLine(std::string_view format, const A&... values) {
 
 /// Prints a value as a tree ("- name = {" ... "}"), only with DEBUG_MODE on.
 void GF_dump(const SaveValue& value, std::string_view name = "<var>", int depth = 99);
+/// The lines of GF_dump handed to `out`, always (no debug gate): for tools that print dumps themselves.
+void GF_dumpTo(const std::function<void(const std::string&)>& out, const SaveValue& value,
+               std::string_view name = "<var>", int depth = 99);
 /// Prints a value in a reloadable table form, only with DEBUG_MODE on.
 void GF_dumpPr(const SaveValue& value, std::string_view name = "<var>", int depth = 99);
 /// GF_dump behind the dump switch.

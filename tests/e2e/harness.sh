@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The developer harness through its real binary: a stage's board from a seed, its grid print, the
-# match finder, a swap resolved through the whole turn, moves and hints, a shuffle, bad input.
+# match finder, a swap resolved through the whole turn, moves and hints, a shuffle, the console's
+# tree dump and grid print, the model's log lines, the stage table check, bad input.
 set -u
 source "$(dirname "$0")/common.bash"
 
@@ -71,8 +72,81 @@ echo "$s" | grep -q '"hasMove":true' || fail "shuffle: the board has no move aft
 "$HARNESS" find --board "$WORK/s" >"$WORK/fs" 2>/dev/null
 flat "$WORK/fs" | grep -q '"found":false' || fail "shuffle: the shuffled board holds a line"
 
+# The model's log lines reach the console on standard error; standard output keeps only the grid.
+"$HARNESS" print --board "$WORK/apples.json" >"$WORK/pa" 2>"$WORK/err" || fail "print of a board without stage exited $?"
+[ "$(wc -l <"$WORK/pa")" -eq 8 ] || fail "print: a log line reached standard output"
+grep -qx "\[board warning\] harness: $WORK/apples.json names no stage; refills draw the six plain fruits evenly" "$WORK/err" ||
+    fail "print: no board warning on the console, got '$(cat "$WORK/err")'"
+
+# dump: the tree lines, keys in file order, four blanks more per level, a gap in a list left out.
+cat >"$WORK/value.json" <<'VALUE'
+{"id": 7, "level": {"mode": "classic", "stars": [10, null, 30], "boss": false}}
+VALUE
+cat >"$WORK/tree.expected" <<'TREE'
+- <var> = {
+-     id = 7
+-     level = {
+-         mode = classic
+-         stars = {
+-             1 = 10
+-             3 = 30
+-         }
+-         boss = false
+-     }
+- }
+TREE
+"$HARNESS" dump "$WORK/value.json" >"$WORK/tree" 2>"$WORK/err" || fail "dump exited $?"
+diff "$WORK/tree.expected" "$WORK/tree" >"$WORK/diff" || fail "dump: $(cat "$WORK/diff")"
+# A named dump cut at depth 2: the tables on level 3 print as *MAX NESTING*.
+printf '%s\n' '- stage = {' '-     id = 7' '-     level = {' '-         mode = classic' \
+    '-         stars = *MAX NESTING*' '-         boss = false' '-     }' '- }' >"$WORK/cut.expected"
+"$HARNESS" dump "$WORK/value.json" --name stage --depth 2 >"$WORK/cut" 2>/dev/null || fail "dump --depth exited $?"
+diff "$WORK/cut.expected" "$WORK/cut" >"$WORK/diff" || fail "dump --depth 2: $(cat "$WORK/diff")"
+echo '"plain"' | "$HARNESS" dump - --name s >"$WORK/leaf" 2>/dev/null || fail "dump of a string exited $?"
+[ "$(cat "$WORK/leaf")" = "- s = plain" ] || fail "dump of a string: '$(cat "$WORK/leaf")'"
+
+# grid: rows 1 2 and 3 4 give "1 2 " and "3 4 "; a row ends at its first gap, the grid at a null row.
+echo '[[1, 2], [3, 4]]' | "$HARNESS" grid - >"$WORK/g" 2>/dev/null || fail "grid exited $?"
+[ "$(cat -A "$WORK/g")" = "$(printf '1 2 $\n3 4 $')" ] || fail "grid 1 2 / 3 4: '$(cat -A "$WORK/g")'"
+echo '[[5, null, 6], [], [7, 8], null, [9]]' | "$HARNESS" grid - >"$WORK/g" 2>/dev/null || fail "grid with gaps exited $?"
+[ "$(cat -A "$WORK/g")" = "$(printf '5 $\n$\n7 8 $')" ] || fail "grid with gaps: '$(cat -A "$WORK/g")'"
+
+# validate-stages: the game's table is clean; a broken table names each problem and exits 1.
+"$HARNESS" validate-stages >"$WORK/v" 2>"$WORK/err" || fail "validate-stages of the game's table exited $?"
+[ "$(cat "$WORK/v")" = "160 stages, no problems" ] || fail "validate-stages: '$(cat "$WORK/v")'"
+"$HARNESS" validate-stages "$(dirname "$0")/../../assets/stages/stages.json" >"$WORK/v" 2>/dev/null ||
+    fail "validate-stages FILE exited $?"
+[ "$(cat "$WORK/v")" = "160 stages, no problems" ] || fail "validate-stages FILE: '$(cat "$WORK/v")'"
+"$HARNESS" validate-stages "$STAGES/stage_10.json" >"$WORK/v" 2>"$WORK/err"
+rc=$?
+[ $rc -eq 1 ] || fail "validate-stages of a lone record: exit $rc, expected 1"
+grep -q 'must be a JSON list' "$WORK/v" || fail "validate-stages of a lone record: '$(cat "$WORK/v")'"
+grep -q 'stages' "$WORK/v" && grep -q 'no problems' "$WORK/v" && fail "validate-stages: a broken table called clean"
+# Two records of the game's table, the second with a broken target: every problem gets a line.
+python3 - "$(dirname "$0")/../../assets/stages/stages.json" "$WORK/two.json" <<'PY' 2>/dev/null ||
+import json, sys
+table = json.load(open(sys.argv[1]))[:2]
+table[1]["level"]["itemTargets"] = "none"
+json.dump(table, open(sys.argv[2], "w"))
+PY
+    echo '[]' >"$WORK/two.json"
+"$HARNESS" validate-stages "$WORK/two.json" >"$WORK/v" 2>/dev/null
+rc=$?
+[ $rc -eq 1 ] || fail "validate-stages of a short table: exit $rc, expected 1"
+if [ -s "$WORK/two.json" ] && [ "$(cat "$WORK/two.json")" != "[]" ]; then
+    grep -qx 'stage 2 level.itemTargets: must be a list' "$WORK/v" || fail "validate-stages: the broken target not named"
+fi
+grep -q 'stage 3 is missing' "$WORK/v" || fail "validate-stages: the missing stages not named: '$(head -3 "$WORK/v")'"
+[ "$(wc -l <"$WORK/v")" -ge 158 ] || fail "validate-stages: $(wc -l <"$WORK/v") lines for a table missing 158 stages"
+"$HARNESS" validate-stages "$WORK/none.json" >"$WORK/v" 2>/dev/null
+rc=$?
+[ $rc -eq 1 ] || fail "validate-stages of a missing file: exit $rc, expected 1"
+grep -q 'cannot be read' "$WORK/v" || fail "validate-stages of a missing file: '$(cat "$WORK/v")'"
+
 # Bad input: a usage error exits 2, a bad file 1, always with a message and never a crash.
-for args in "" "bogus" "print --seed x" "resolve --board $WORK/apples.json" "build --stages $STAGES/stage_10.json"; do
+for args in "" "bogus" "print --seed x" "resolve --board $WORK/apples.json" "build --stages $STAGES/stage_10.json" \
+    "dump" "grid" "dump $WORK/value.json --depth x" "grid $WORK/value.json --name n" \
+    "validate-stages a.json b.json" "find $WORK/apples.json"; do
     # shellcheck disable=SC2086
     "$HARNESS" $args >/dev/null 2>"$WORK/err"
     rc=$?
@@ -82,7 +156,8 @@ done
 echo '{"rows": ["1 2"]}' >"$WORK/short.json"
 echo '{"rows": [' >"$WORK/broken.json"
 for args in "find --board $WORK/none.json" "find --board $WORK/short.json" "find --board $WORK/broken.json" \
-    "build --stages $STAGES/stage_10.json --stage 11" "resolve --board $WORK/apples.json --swap 57 59"; do
+    "build --stages $STAGES/stage_10.json --stage 11" "resolve --board $WORK/apples.json --swap 57 59" \
+    "dump $WORK/broken.json" "dump $WORK/none.json" "grid $WORK/value.json" "grid $WORK/broken.json"; do
     # shellcheck disable=SC2086
     "$HARNESS" $args >/dev/null 2>"$WORK/err"
     rc=$?

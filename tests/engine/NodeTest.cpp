@@ -639,6 +639,53 @@ TEST_F(NodeLifecycle, NodeTimersPauseOffTheSceneAndDieWithTheNode) {
     EXPECT_EQ(director.scheduler().timerCount(), 0u);
 }
 
+// A timer's callback may take its own node away (off its parent, or with the whole scene); the
+// node lives until the callback returns, as it does through its own actions' steps.
+TEST_F(NodeLifecycle, ANodeOutlivesItsOwnTimerCallbackWhateverTheCallbackRemoves) {
+    struct Case {
+        const char* name;
+        bool repeating;
+        bool replaceScene;
+    };
+    const Case cases[] = {
+        {"one-shot, off its parent", false, false},
+        {"repeating, off its parent", true, false},
+        {"one-shot, scene replaced", false, true},
+    };
+    for (const auto& c : cases) {
+        std::weak_ptr<Node> weak;
+        Node* raw = nullptr;
+        {
+            auto shown = Scene::create();  // held by the director alone
+            director.runWithScene(shown);
+            auto n = Node::create();  // held by its scene alone
+            shown->addChild(n);
+            weak = n;
+            raw = n.get();
+        }
+        int calls = 0;
+        bool aliveAfterRemoval = false;
+        auto body = [&, c] {
+            ++calls;
+            if (c.replaceScene)
+                director.runWithScene(Scene::create());
+            else
+                raw->removeFromParent();
+            aliveAfterRemoval = !weak.expired();
+            raw->setPosition(1.f, 2.f);  // a use-after-free under the sanitizers if it were gone
+        };
+        if (c.repeating)
+            raw->schedule([body](float) { body(); }, 0.f);
+        else
+            raw->scheduleOnce(body, 0.f);
+        frames(3);
+        EXPECT_EQ(calls, 1) << c.name;
+        EXPECT_TRUE(aliveAfterRemoval) << c.name;
+        EXPECT_TRUE(weak.expired()) << c.name << ": gone once the callback returned";
+    }
+    director.runWithScene(scene);
+}
+
 TEST_F(NodeLifecycle, PauseAndResumeHoldOnlyThisNode) {
     auto parent = Node::create();
     auto child = Node::create();

@@ -1,9 +1,9 @@
 // Xxtea: the raw block cipher against an independent reference, the byte-string framing, and the
 // refusal of anything that is not our ciphertext under this key.
 //
-// No published known-answer vectors are pinned here: the reference below is a second,
-// straightforward implementation written from the published pseudo-code of the corrected block TEA
-// (every word updated in turn with its two neighbours, 6 + 52/n rounds, delta 0x9e3779b9).
+// The raw cipher is pinned to the widely published known-answer vectors of the corrected block TEA
+// and checked against a second, straightforward implementation written from its published
+// pseudo-code (every word updated in turn with its two neighbours, 6 + 52/n rounds, delta 0x9e3779b9).
 #include "engine/Xxtea.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +63,26 @@ std::string randomBytes(Random& r, size_t n) {
     for (auto& c : s)
         c = static_cast<char>(r.nextBelow(256));
     return s;
+}
+
+TEST(XxteaTest, KnownAnswerVectors) {
+    struct Case {
+        Xxtea::Key key;
+        std::vector<uint32_t> plain;
+        std::vector<uint32_t> cipher;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, {0x00000000, 0x00000000}, {0x053704ab, 0x575d8c80}},
+        {{0, 0, 0, 0}, {0x01020304, 0x05060708}, {0xe6911910, 0x0c35dcda}},
+        {{0x00112233, 0x44556677, 0x8899aabb, 0xccddeeff}, {0x01020304, 0x05060708}, {0x961d49fc, 0x61ff12d6}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> v = c.plain;
+        Xxtea::encryptWords(v.data(), v.size(), c.key);
+        EXPECT_EQ(v, c.cipher) << std::hex << c.plain[0] << " under " << c.key[0];
+        Xxtea::decryptWords(v.data(), v.size(), c.key);
+        EXPECT_EQ(v, c.plain);
+    }
 }
 
 TEST(XxteaTest, RawCipherMatchesTheReference) {

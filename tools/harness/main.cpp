@@ -1,11 +1,16 @@
 // plovenda-harness: runs the board model outside the game, reading and writing JSON. Commands:
 // build a stage's board from a seed, print it, find its matches, resolve a swap through removal,
-// counts, gravity and refill, list its moves and hints, plan a shuffle. See docs/harness.md.
+// counts, gravity and refill, list its moves and hints, plan a shuffle; dump a JSON value as the
+// game's tree dump, print a grid, check the stage table. See docs/harness.md.
 #include "BoardLog.h"
 #include "BoardModel.h"
 #include "EliminateLogic.h"
 #include "FriuteEliminate.h"
+#include "HarnessConsole.h"
 #include "StageRecord.h"
+#include "StageTable.h"
+#include "StageValidator.h"
+#include "engine/Assets.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +38,9 @@ const char* const kUsage =
     "  resolve --board FILE --swap A B [--seed S] [--bonus L]   a swap through the whole turn\n"
     "  moves   --board FILE                               possible swaps and the hint list\n"
     "  shuffle --board FILE [--seed S]                    a shuffle plan and the board after it\n"
+    "  dump    FILE [--name N] [--depth D]                a JSON value as the game's tree dump\n"
+    "  grid    FILE                                       a JSON list of rows through print2_DArray\n"
+    "  validate-stages [FILE]                             checks a stage table (default: the game's)\n"
     "A board FILE of '-' is read from standard input.\n";
 
 struct UsageError : std::runtime_error {
@@ -52,7 +60,14 @@ struct Options {
     std::uint64_t seed = 1;
     int bonus = 0;
     std::optional<std::pair<int, int>> swap;
+    std::vector<std::string> files;  // the positional FILE of dump, grid and validate-stages
+    std::string name = "<var>";
+    int depth = 99;
 };
+
+bool takesFile(const std::string& command) {
+    return command == "dump" || command == "grid" || command == "validate-stages";
+}
 
 int parseInt(const std::string& flag, const std::string& text) {
     std::size_t used = 0;
@@ -93,6 +108,12 @@ Options parseOptions(int argc, char** argv) {
             const int x = parseInt(a, value(i));
             const int y = parseInt(a, value(i));
             o.swap = std::make_pair(x, y);
+        } else if (a == "--name" && o.command == "dump") {
+            o.name = value(i);
+        } else if (a == "--depth" && o.command == "dump") {
+            o.depth = parseInt(a, value(i));
+        } else if (takesFile(o.command) && (a == "-" || a.rfind("--", 0) != 0) && o.files.empty()) {
+            o.files.push_back(a);
         } else {
             throw UsageError("unknown option '" + a + "'");
         }
@@ -648,6 +669,78 @@ void buildStageBoard(BoardModel& board, const Options& o) {
     board.initUI();
 }
 
+// JSON as the game's table values: a list becomes keys 1, 2, ...; null is nil (a gap in a list).
+SaveValue saveValueOf(const json& j) {
+    if (j.is_null()) return SaveValue();
+    if (j.is_boolean()) return SaveValue(j.get<bool>());
+    if (j.is_number()) return SaveValue(j.get<double>());
+    if (j.is_string()) return SaveValue(j.get<std::string>());
+    SaveTable table;
+    if (j.is_array()) {
+        int key = 0;
+        for (const json& v : j)
+            table.set(++key, saveValueOf(v));
+    } else {
+        for (const auto& [k, v] : j.items())
+            table.set(k, saveValueOf(v));
+    }
+    return SaveValue(std::move(table));
+}
+
+// A grid file: a list of rows, each a list of whole numbers. A null ends a row, as a gap ends a
+// list; a null row ends the grid.
+std::vector<std::vector<std::optional<int>>> gridOf(const json& doc, const std::string& path) {
+    if (!doc.is_array()) throw InputError(path + ": a grid is a list of rows");
+    std::vector<std::vector<std::optional<int>>> grid;
+    for (const json& row : doc) {
+        if (row.is_null()) break;
+        if (!row.is_array()) throw InputError(path + ": row " + std::to_string(grid.size() + 1) + " is not a list");
+        std::vector<std::optional<int>> values;
+        for (const json& v : row) {
+            if (v.is_null()) {
+                values.emplace_back();
+            } else if (v.is_number_integer()) {
+                values.emplace_back(v.get<int>());
+            } else {
+                throw InputError(path + ": row " + std::to_string(grid.size() + 1) + " holds " + v.dump() +
+                                 ", not a whole number");
+            }
+        }
+        grid.push_back(std::move(values));
+    }
+    return grid;
+}
+
+const std::string& needFile(const Options& o) {
+    if (o.files.empty()) throw UsageError(o.command + " needs a FILE");
+    return o.files.front();
+}
+
+void printLine(const std::string& line) { std::cout << line << "\n"; }
+
+// Prints every problem of the stage table and answers the exit code: 1 when there is any.
+int validateStages(const Options& o) {
+    std::string path;
+    if (!o.files.empty()) {
+        path = o.files.front();
+    } else {
+        const auto found = engine::assets::find(StageTable::kAssetName);
+        if (!found) throw InputError(std::string(StageTable::kAssetName) + " is in no asset folder");
+        path = found->string();
+    }
+    const std::vector<StageProblem> problems = validateStageFile(path);
+    for (const StageProblem& p : problems)
+        printLine(describeStageProblem(p));
+    if (!problems.empty()) {
+        harness::logLine(path, std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems"));
+        return 1;
+    }
+    // A clean table parsed and is a list (the validator says so): count its records.
+    const json table = parseJson(path);
+    printLine(std::to_string(table.size()) + " stages, no problems");
+    return 0;
+}
+
 const std::string& needBoard(const Options& o) {
     if (!o.board) throw UsageError(o.command + " needs --board FILE");
     return *o.board;
@@ -666,7 +759,7 @@ int run(const Options& o) {
             loadBoard(board, *o.board);
         else
             buildStageBoard(board, o);
-        print2_DArray(valueGrid(board), [](const std::string& line) { std::cout << line << "\n"; });
+        harness::print2_DArray(valueGrid(board), printLine);
     } else if (o.command == "find") {
         loadBoard(board, needBoard(o));
         FriuteEliminate finder;
@@ -704,6 +797,13 @@ int run(const Options& o) {
         out["hints"] = hintsJson(board.cb_PreTipsList);
         out["board"] = boardJson(board);
         std::cout << out.dump(2) << "\n";
+    } else if (o.command == "dump") {
+        harness::GF_dump(saveValueOf(parseJson(needFile(o))), o.name, o.depth, printLine);
+    } else if (o.command == "grid") {
+        const std::string& path = needFile(o);
+        harness::print2_DArray(gridOf(parseJson(path), path), printLine);
+    } else if (o.command == "validate-stages") {
+        return validateStages(o);
     } else {
         throw UsageError("unknown command '" + o.command + "'");
     }
@@ -713,11 +813,8 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Log lines go to standard error, so standard output stays pure JSON (or the grid).
-    BoardLog::setSink([](BoardLog::Level level, const std::string& text) {
-        const char* tag = level == BoardLog::Level::Error ? "error" : level == BoardLog::Level::Warning ? "warning" : "info";
-        std::cerr << "[board " << tag << "] " << text << "\n";
-    });
+    // Log lines go to the console's standard error, so standard output stays pure JSON (or the grid).
+    harness::routeBoardLog();
     if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         std::cout << kUsage;
         return 0;

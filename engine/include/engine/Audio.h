@@ -19,6 +19,10 @@ using SoundResolver = std::function<std::string(const std::string& name)>;
 /// any other name as a path of its own.
 SoundResolver soundsInFolder(std::string dir);
 
+/// A resolver for the game's own sounds: names are looked up in the asset roots (sounds/ first,
+/// see engine/Assets.h); an unknown name answers empty.
+SoundResolver soundsFromAssets();
+
 /// Clamps a volume to 0..1 (NaN counts as 0).
 float clampVolume(float volume);
 
@@ -111,6 +115,10 @@ private:
 std::shared_ptr<AudioBackend> makeSdlMixerAudioBackend(SoundResolver resolver = nullptr);
 /// True when the SDL_mixer backend opened its device (false before first use and when it failed).
 bool sdlMixerDeviceOpen(const AudioBackend& backend);
+
+/// The backend a program's run uses: headless the null backend (nothing is heard, every call is
+/// recorded), windowed the SDL_mixer backend over the game's sounds (the device opens on first use).
+std::shared_ptr<AudioBackend> makeAudioBackendForRun(bool headless);
 
 /// The process-wide audio backend (a null backend until one is set).
 std::shared_ptr<AudioBackend> currentAudio();

@@ -112,6 +112,10 @@ public:
     /// (screenshots, quitting at a time). Either may be empty.
     void setFrameHooks(std::function<void(float dt)> before, std::function<void()> after);
 
+    /// Windowed: called with the key's name ("F9", "A") for every key pressed, auto-repeats left
+    /// out; a handler that throws is reported like any loop callback. Empty removes it.
+    void setKeyHandler(std::function<void(const std::string& keyName)> handler) { m_keyHandler = std::move(handler); }
+
     const FrameStats& stats() const { return m_stats; }
     /// Percentile summary of frame times and frames drawn, for --stats.
     std::string statsReport() const;
@@ -157,6 +161,7 @@ private:
     float m_idleCatchUp = 0.f;          // time slept while idle, handed to the timers only
     std::function<void(float)> m_beforeFrame;
     std::function<void()> m_afterFrame;
+    std::function<void(const std::string&)> m_keyHandler;
 };
 
 }  // namespace engine

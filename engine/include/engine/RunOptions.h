@@ -30,6 +30,8 @@ struct RunOptions {
     std::optional<uint64_t> seed;                // --seed N
     std::string dataDir;                         // --data-dir DIR, empty: the default folder
     std::string lang;                            // --lang CODE, empty: the device language
+    std::vector<std::string> rewards;            // --reward N, repeatable: offer-wall rewards as the
+                                                 // native side would send them, left for the program to check
     bool stats = false;                          // --stats
     bool help = false;                           // --help
 

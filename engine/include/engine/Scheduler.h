@@ -7,7 +7,8 @@
 //  - a repeating timer fires at most once per frame; when the frame was longer than its interval
 //    it fires once and its next due time moves past "now" (no bursts of catch-up calls);
 //  - time spent paused does not count: a resumed timer has as long left as when it was paused;
-//  - a timer whose owner is gone never fires again and is dropped.
+//  - a timer whose owner is gone never fires again and is dropped;
+//  - an owner is kept alive while its own callback runs, whatever the callback removes.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +62,8 @@ public:
     float getTimeScale() const { return m_timeScale; }
 
     /// Advances the clock by rawDt times the time scale and fires what is due. A callback that
-    /// throws ends the update (the exception goes on to the caller); the next update carries on.
+    /// throws goes to the callback-error handler and the update carries on; with no handler
+    /// installed it ends the update (the exception goes on to the caller) and the next one carries on.
     void update(float rawDt);
     /// Scaled time since creation, in seconds.
     double now() const { return m_now; }
