@@ -31,9 +31,9 @@ void reportCallbackError(std::string_view where) {
     try {
         handler(error, where);
     } catch (const std::exception& e) {
-        logError("error handler failed on a ", std::string(where), " callback: ", e.what());
+        logError("error handler failed (", std::string(where), " callback): ", e.what());
     } catch (...) {
-        logError("error handler failed on a ", std::string(where), " callback");
+        logError("error handler failed (", std::string(where), " callback)");
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "engine/ActionManager.h"
 #include "engine/CallbackGuard.h"
@@ -24,6 +25,13 @@ namespace engine {
 namespace {
 
 Director* s_current = nullptr;
+
+// Every director alive, so one destroyed out of order (an older one before a newer one) is taken
+// out of the chain of "previous" directors instead of coming back as current once freed.
+std::vector<Director*>& liveDirectors() {
+    static std::vector<Director*> live;
+    return live;
+}
 
 uint64_t nowNs() {
     return static_cast<uint64_t>(
@@ -70,6 +78,7 @@ Director::Director(const DirectorConfig& config) : m_config(config), m_startTick
 
     m_previous = s_current;
     s_current = this;
+    liveDirectors().push_back(this);
 }
 
 void Director::createWindow() {
@@ -131,6 +140,10 @@ Director::~Director() {
         m_window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
+    auto& live = liveDirectors();
+    std::erase(live, this);
+    for (Director* d : live)
+        if (d->m_previous == this) d->m_previous = m_previous;
     if (s_current == this) s_current = m_previous;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/Random.h"
 
+#include <cmath>
+
 namespace engine {
 
 namespace {
@@ -64,6 +66,18 @@ int64_t Random::nextInt(int64_t lo, int64_t hi) {
 double Random::nextDouble() { return static_cast<double>(nextU64() >> 11) * 0x1.0p-53; }
 
 float Random::nextFloat() { return static_cast<float>(nextU64() >> 40) * 0x1.0p-24f; }
+
+// lo + (hi - lo) * u rounds to hi for the largest u in many ranges ([1, 2) among them): the range
+// is half-open, so such a draw becomes the last value below hi.
+double Random::nextDouble(double lo, double hi) {
+    const double v = lo + (hi - lo) * nextDouble();
+    return hi > lo && v >= hi ? std::nextafter(hi, lo) : v;
+}
+
+float Random::nextFloat(float lo, float hi) {
+    const float v = lo + (hi - lo) * nextFloat();
+    return hi > lo && v >= hi ? std::nextafter(hi, lo) : v;
+}
 
 Random& randomSource() {
     static Random r(0);

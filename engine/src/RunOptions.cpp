@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "engine/Audio.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/Director.h"
 #include "engine/FileSystem.h"
@@ -219,21 +218,12 @@ int runApp(int argc, char** argv, const AppSpec& spec) {
         return 1;
     }
 
-    // Sound for people, the recording null backend for headless runs; a backend the program set
-    // up itself stays. The one found comes back when the run ends.
-    struct AudioForRun {
-        std::shared_ptr<AudioBackend> previous = currentAudio();
-        explicit AudioForRun(bool headless) {
-            if (dynamic_cast<NullAudioBackend*>(previous.get())) setCurrentAudio(makeAudioBackendForRun(headless));
-        }
-        ~AudioForRun() { setCurrentAudio(previous); }
-    } audio{opts.headless};
-
     int exitCode = 0;
     try {
         director->scheduler().setTimeScale(static_cast<float>(opts.speed));
         std::shared_ptr<Scene> scene = spec.makeScene ? spec.makeScene(opts) : Scene::create();
-        director->runWithScene(scene);
+        // A program that starts its scene itself (the game's start-up does) must not see it restarted.
+        if (director->getRunningScene() != scene.get()) director->runWithScene(scene);
 
         // Game time is raw time times --speed, whatever time scale the game sets itself, so a
         // scripted run sees the same moments at any speed and always reaches its end.

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/CallbackGuard.h"
 #include "engine/Node.h"
 #include "engine/Random.h"
 
@@ -234,6 +235,8 @@ private:
     std::shared_ptr<GemsWallet> m_wallet;
     std::shared_ptr<const SoundSwitches> m_soundSwitches;
     bool m_handlerInstalled = false;
+    engine::CallbackErrorHandler m_previousHandler;
+    std::shared_ptr<int> m_alive;  // owner of the App's own timers
 
     Registry m_registry;
     std::shared_ptr<TeachDataPlayer> m_teachDataPlayer;

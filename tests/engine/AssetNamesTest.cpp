@@ -21,6 +21,7 @@
 
 #include "engine/Assets.h"
 #include "engine/BitmapFontLabel.h"
+#include "engine/DigitLabel.h"
 #include "engine/ParticleSystem.h"
 #include "engine/SpriteFrameCache.h"
 
@@ -425,6 +426,41 @@ TEST(AssetNames, EverySoundFileIsListed) {
     for (const auto& file : filesUnder(assets::sourceDir() / "sounds", {".mp3"}))
         EXPECT_TRUE(listed.count(file.filename().string())) << file << " is not in asset-names.txt";
 }
+
+// --- the digit strips: a glyph for every character the game writes with them --------------------
+
+struct StripCase {
+    const char* label;
+    const char* image;
+    int glyphWidth;
+    int glyphHeight;
+    const char* text;  // everything the screens put in labels over this strip
+};
+
+void PrintTo(const StripCase& c, std::ostream* os) { *os << c.label; }
+
+class DigitStrips : public ::testing::TestWithParam<StripCase> {};
+
+TEST_P(DigitStrips, HoldAGlyphForEveryCharacterTheScreensUse) {
+    const auto& c = GetParam();
+    const auto label = DigitLabel::create(c.text, c.image, c.glyphWidth, c.glyphHeight, '0');
+    const int count = label->glyphCount();
+    ASSERT_GT(count, 0) << c.image << " does not load as a strip of " << c.glyphWidth << " x " << c.glyphHeight;
+    const auto indices = DigitLabel::glyphIndices(c.text, '0', count);
+    for (size_t i = 0; i < indices.size(); ++i)
+        EXPECT_GE(indices[i], 0) << c.image << " has no glyph for '" << c.text[i] << "' (" << count << " glyphs)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DigitStrips,
+    ::testing::Values(
+        // Target counts, boss unit sign ';', exchange balance "<2000", heart countdown "02=05".
+        StripCase{"small", "shuzi_18.png", 18, 32, "0123456789;<="},
+        // Moves, prop counts (':' none left), purchase counts (';' count sign).
+        StripCase{"medium", "shuzi_32.png", 32, 56, "0123456789:;"},
+        // Win-screen percent and start-popup amounts.
+        StripCase{"large", "shuzi_47.png", 47, 66, "0123456789"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // --- the stage-number font on its buttons --------------------------------------------------------
 

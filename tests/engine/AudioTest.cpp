@@ -108,6 +108,29 @@ TEST(AudioTest, FolderResolver) {
     EXPECT_EQ(soundsInFolder("sounds/")("bg_menu.mp3"), "sounds/bg_menu.mp3");
 }
 
+TEST(AudioTest, AssetResolverFindsTheGameSoundsByName) {
+    const auto resolve = soundsFromAssets();
+    for (const char* name : {"ef_button.mp3", "bg_menu.mp3"}) {
+        const std::string path = resolve(name);
+        EXPECT_FALSE(path.empty()) << name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(path)) << name << " -> " << path;
+        EXPECT_EQ(std::filesystem::path(path).filename(), name);
+    }
+    EXPECT_EQ(resolve("no_such_sound.mp3"), "");
+    EXPECT_EQ(resolve(""), "");
+}
+
+// A window plays through SDL_mixer; headless runs keep a recording null backend.
+TEST(AudioTest, ARunPicksTheNullBackendHeadlessAndTheMixerWindowed) {
+    auto headless = makeAudioBackendForRun(true);
+    ASSERT_NE(headless, nullptr);
+    EXPECT_NE(dynamic_cast<NullAudioBackend*>(headless.get()), nullptr);
+    auto windowed = makeAudioBackendForRun(false);
+    ASSERT_NE(windowed, nullptr);
+    EXPECT_EQ(dynamic_cast<NullAudioBackend*>(windowed.get()), nullptr);
+    EXPECT_FALSE(sdlMixerDeviceOpen(*windowed)) << "the device opens on first use, not before";
+}
+
 // --- SDL_mixer on the dummy driver -------------------------------------------------------------
 
 // Writes a short mono 16-bit WAV tone, a sound file of our own for the backend to load.

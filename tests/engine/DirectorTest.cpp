@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -199,6 +200,33 @@ TEST(DirectorCurrent, NestedDirectorsRestoreThePreviousOne) {
         EXPECT_EQ(Director::current(), &outer);
     }
     EXPECT_EQ(Director::current(), nullptr);
+}
+
+// Directors need not go in the reverse order they came (a unique_ptr given a new director, an App
+// replaced in a test): one destroyed early never comes back as current.
+TEST(DirectorCurrent, ADirectorDestroyedOutOfOrderNeverComesBack) {
+    struct Case {
+        const char* name;
+        std::vector<int> destroyOrder;  // indices of three directors made 0, 1, 2
+        std::vector<int> currentAfter;  // index of the current director after each step, -1 none
+    };
+    const Case cases[] = {
+        {"newest first", {2, 1, 0}, {1, 0, -1}},
+        {"oldest first", {0, 1, 2}, {2, 2, -1}},
+        {"middle first", {1, 2, 0}, {2, 0, -1}},
+        {"middle last", {0, 2, 1}, {2, 1, -1}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Director::current(), nullptr) << c.name;
+        std::unique_ptr<Director> d[3];
+        for (auto& one : d) one = std::make_unique<Director>(logicOnly());
+        EXPECT_EQ(Director::current(), d[2].get()) << c.name;
+        for (size_t step = 0; step < c.destroyOrder.size(); ++step) {
+            Director* expected = c.currentAfter[step] < 0 ? nullptr : d[c.currentAfter[step]].get();
+            d[c.destroyOrder[step]].reset();
+            EXPECT_EQ(Director::current(), expected) << c.name << ", step " << step;
+        }
+    }
 }
 
 TEST(DirectorCurrent, AWindowWithoutADisplayThrowsAClearError) {

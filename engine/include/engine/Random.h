@@ -23,12 +23,12 @@ public:
     int64_t nextInt(int64_t lo, int64_t hi);
     /// Uniform in [0, 1) from 53 random bits.
     double nextDouble();
-    /// Uniform in [lo, hi).
-    double nextDouble(double lo, double hi) { return lo + (hi - lo) * nextDouble(); }
+    /// Uniform in [lo, hi) (hi itself never comes, also where rounding would give it).
+    double nextDouble(double lo, double hi);
     /// Uniform in [0, 1) from 24 random bits.
     float nextFloat();
-    /// Uniform in [lo, hi).
-    float nextFloat(float lo, float hi) { return lo + (hi - lo) * nextFloat(); }
+    /// Uniform in [lo, hi) (hi itself never comes, also where rounding would give it).
+    float nextFloat(float lo, float hi);
     /// True with probability p.
     bool nextBool(double p = 0.5) { return nextDouble() < p; }
 
