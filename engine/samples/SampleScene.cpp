@@ -25,7 +25,7 @@ const Greeting kGreetings[] = {
     {"en", "Hello!"}, {"zh", "你好！"},    {"fr", "Bonjour !"},   {"it", "Ciao!"},         {"de", "Hallo!"},
     {"es", "¡Hola!"}, {"ru", "Привет!"},   {"ko", "안녕하세요!"}, {"ja", "こんにちは！"},  {"pt", "Olá!"},
     {"nl", "Hoi!"},   {"id", "Halo!"},     {"hi", "नमस्ते!"},       {"ms", "Selamat pagi!"}, {"fil", "Kumusta!"},
-    {"th", "สวัสดี"},   {"vi", "Xin chào!"},
+    {"th", "สวัสดี!"},  {"vi", "Xin chào!"},
 };
 
 }  // namespace

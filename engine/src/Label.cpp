@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -94,6 +95,211 @@ bool rasterise(TTF_Font* font, const std::string& text, int wrap, TextAlignment 
     return w > 0 && h > 0;
 }
 
+// --- text the language's font cannot draw alone -------------------------------------------------
+//
+// Some scripts' fonts carry no Latin letters, digits or punctuation (Noto Sans Thai has neither
+// "1" nor "!"), yet the game's texts mix them in. Characters the font lacks but the Latin font has
+// are drawn in the Latin font: the text is cut into runs of one font each, laid out on a common
+// baseline, wrapped at spaces as SDL_ttf wraps, and put together here.
+
+struct CodePoint {
+    size_t begin, end;  // byte span in the text
+    uint32_t cp;        // 0xFFFD for a broken sequence
+};
+
+std::vector<CodePoint> decodeUtf8(const std::string& text) {
+    std::vector<CodePoint> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t begin = i;
+        const auto b0 = static_cast<unsigned char>(text[i++]);
+        const int extra = b0 < 0x80 ? 0 : (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : (b0 & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || i + static_cast<size_t>(extra) > text.size()) {
+            out.push_back({begin, i, 0xFFFD});
+            continue;
+        }
+        uint32_t cp = extra > 0 ? (b0 & (0x3Fu >> extra)) : b0;
+        for (int k = 0; k < extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3Fu);
+        out.push_back({begin, i, cp});
+    }
+    return out;
+}
+
+bool drawsItself(uint32_t cp) { return cp == '\n' || cp == ' '; }
+
+// The font for one character: the language's when it has the glyph (or neither font has it).
+TTF_Font* fontFor(uint32_t cp, TTF_Font* primary, TTF_Font* fallback) {
+    if (!fallback || drawsItself(cp) || TTF_GlyphIsProvided32(primary, cp)) return primary;
+    return TTF_GlyphIsProvided32(fallback, cp) ? fallback : primary;
+}
+
+// Which fonts the text needs: 1 the language's alone, 2 the Latin one alone, 3 both.
+int fontsNeeded(const std::vector<CodePoint>& cps, TTF_Font* primary, TTF_Font* fallback) {
+    int need = 0;
+    for (const auto& c : cps) {
+        if (drawsItself(c.cp)) continue;
+        need |= fontFor(c.cp, primary, fallback) == primary ? 1 : 2;
+    }
+    return need == 0 ? 1 : need;
+}
+
+struct Run {
+    std::string text;
+    TTF_Font* font;
+    int x = 0;      // left edge in the line
+    int width = 0;  // advance
+};
+
+int textWidth(TTF_Font* font, const std::string& text) {
+    int w = 0, h = 0;
+    if (text.empty() || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
+// Lines of runs: explicit line feeds, then greedy wrapping at spaces within `wrap` (0: none).
+std::vector<std::vector<Run>> layOutRuns(const std::string& text, const std::vector<CodePoint>& cps, TTF_Font* primary,
+                                         TTF_Font* fallback, int wrap) {
+    std::vector<std::vector<Run>> lines(1);
+    int lineWidth = 0;
+    // Words (with the spaces before them) are placed whole; each is one or more runs.
+    std::vector<Run> word;
+    int wordWidth = 0;
+    bool wordHasGlyph = false;
+    auto placeWord = [&] {
+        if (word.empty()) return;
+        if (wrap > 0 && lineWidth > 0 && lineWidth + wordWidth > wrap && wordHasGlyph) {
+            lines.emplace_back();
+            lineWidth = 0;
+            // The spaces that led to the break are not drawn at the start of the new line.
+            while (!word.empty() && word.front().text.find_first_not_of(' ') == std::string::npos) {
+                wordWidth -= word.front().width;
+                word.erase(word.begin());
+            }
+            if (!word.empty()) {
+                const int before = word.front().width;
+                word.front().text.erase(0, word.front().text.find_first_not_of(' '));
+                word.front().width = textWidth(word.front().font, word.front().text);
+                wordWidth -= before - word.front().width;
+            }
+        }
+        for (auto& r : word) {
+            r.x = lineWidth;
+            lineWidth += r.width;
+            lines.back().push_back(std::move(r));
+        }
+        word.clear();
+        wordWidth = 0;
+        wordHasGlyph = false;
+    };
+    auto addToWord = [&](const CodePoint& c) {
+        TTF_Font* f = fontFor(c.cp, primary, fallback);
+        const std::string piece = text.substr(c.begin, c.end - c.begin);
+        if (word.empty() || word.back().font != f) word.push_back({std::string(), f});
+        Run& r = word.back();
+        wordWidth -= r.width;
+        r.text += piece;
+        r.width = textWidth(r.font, r.text);
+        wordWidth += r.width;
+        if (!drawsItself(c.cp)) wordHasGlyph = true;
+    };
+    bool inSpaces = false;
+    for (const auto& c : cps) {
+        if (c.cp == '\n') {
+            placeWord();
+            lines.emplace_back();
+            lineWidth = 0;
+            inSpaces = false;
+            continue;
+        }
+        // A space after a word starts the next word: words carry their leading spaces.
+        if (c.cp == ' ' && !inSpaces) {
+            placeWord();
+            inSpaces = true;
+        } else if (c.cp != ' ') {
+            inSpaces = false;
+        }
+        addToWord(c);
+    }
+    placeWord();
+    return lines;
+}
+
+// Copies white glyph coverage into the canvas, keeping the stronger alpha where runs touch.
+void blitMax(SDL_Surface* run, std::vector<uint8_t>& canvas, int canvasW, int canvasH, int atX, int atY) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(run, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return;
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y) {
+        const int cy = atY + y;
+        if (cy < 0 || cy >= canvasH) continue;
+        const auto* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch;
+        for (int x = 0; x < rgba->w; ++x) {
+            const int cx = atX + x;
+            if (cx < 0 || cx >= canvasW) continue;
+            uint8_t* dst = &canvas[(static_cast<size_t>(cy) * static_cast<size_t>(canvasW) + static_cast<size_t>(cx)) * 4];
+            const uint8_t a = row[x * 4 + 3];
+            if (a > dst[3]) {
+                dst[0] = dst[1] = dst[2] = 255;
+                dst[3] = a;
+            }
+        }
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+}
+
+// Rasterises text that needs both fonts. `primaryOut` / `fallbackOut` are the fonts the pixels are
+// drawn with (the outlined copies for an outline), `primary` / `fallback` the plain ones the layout
+// is measured with; `pad` is the outline thickness the picture grows by on every side.
+bool rasteriseMixed(TTF_Font* primary, TTF_Font* fallback, TTF_Font* primaryOut, TTF_Font* fallbackOut, int pad,
+                    const std::string& text, const std::vector<CodePoint>& cps, int wrap, TextAlignment align,
+                    const std::string& language, std::vector<uint8_t>& out, int& w, int& h) {
+    out.clear();
+    w = h = 0;
+    if (!primary || !fallback || !primaryOut || !fallbackOut || text.empty()) return false;
+    for (TTF_Font* f : {primary, fallback, primaryOut, fallbackOut}) TTF_SetFontDirection(f, TTF_DIRECTION_LTR);
+    const char* script = scriptFor(language);
+    if (script) {
+        TTF_SetFontScriptName(primary, script);
+        TTF_SetFontScriptName(primaryOut, script);
+    }
+    const auto lines = layOutRuns(text, cps, primary, fallback, wrap);
+    const int ascent = std::max(TTF_FontAscent(primary), TTF_FontAscent(fallback));
+    const int descent = std::max(-TTF_FontDescent(primary), -TTF_FontDescent(fallback));
+    const int lineSkip = std::max({TTF_FontLineSkip(primary), TTF_FontLineSkip(fallback), ascent + descent});
+    int widest = 0;
+    for (const auto& line : lines) {
+        int lw = 0;
+        for (const auto& r : line) lw = std::max(lw, r.x + r.width);
+        widest = std::max(widest, lw);
+    }
+    const int textW = wrap > 0 ? std::min(std::max(widest, 1), wrap) : widest;
+    const int textH = lineSkip * static_cast<int>(lines.size());
+    if (textW <= 0 || textH <= 0) return false;
+    w = textW + 2 * pad;
+    h = textH + 2 * pad;
+    out.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const auto& line = lines[li];
+        int lw = 0;
+        for (const auto& r : line) lw = std::max(lw, r.x + r.width);
+        int left = 0;
+        if (align == TextAlignment::Center) left = (textW - lw) / 2;
+        if (align == TextAlignment::Right) left = textW - lw;
+        for (const auto& r : line) {
+            if (r.text.find_first_not_of(' ') == std::string::npos) continue;
+            TTF_Font* drawWith = r.font == primary ? primaryOut : fallbackOut;
+            SDL_Surface* s = TTF_RenderUTF8_Blended(drawWith, r.text.c_str(), SDL_Color{255, 255, 255, 255});
+            if (!s) continue;
+            // Same baseline for every run of the line, whichever font it is in.
+            const int top = static_cast<int>(li) * lineSkip + ascent - TTF_FontAscent(r.font);
+            blitMax(s, out, w, h, left + r.x, top);
+            SDL_FreeSurface(s);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 Label::Label() { setAnchorPoint({0.5f, 0.5f}); }
@@ -123,6 +329,14 @@ void Label::resolveFont() {
         m_font = FontFile{m_fontPath, m_fontIndex};
     else
         m_font = m_bold ? FontLocator::findBold(m_language) : FontLocator::find(m_language);
+}
+
+std::optional<FontFile> Label::fallbackFont() const {
+    // A font file chosen by hand is used as it is; so is the Latin font itself.
+    if (!m_fontPath.empty() || !m_font) return std::nullopt;
+    std::optional<FontFile> latin = m_bold ? FontLocator::findBold("en") : FontLocator::find("en");
+    if (!latin || (latin->path == m_font->path && latin->index == m_font->index)) return std::nullopt;
+    return latin;
 }
 
 void Label::setString(const std::string& text) {
@@ -202,6 +416,8 @@ int Label::coveredPixelCount() const {
 int Label::countMissingGlyphs() const {
     const int size = std::max(1, static_cast<int>(std::lround(m_fontSize)));
     TTF_Font* font = m_font ? openFont(*m_font, size, 0) : nullptr;
+    const std::optional<FontFile> latin = fallbackFont();
+    TTF_Font* fallback = font && latin ? openFont(*latin, size, 0) : nullptr;
     int missing = 0;
     size_t i = 0;
     while (i < m_text.size()) {
@@ -216,7 +432,8 @@ int Label::countMissingGlyphs() const {
         if (extra > 0) cp = b0 & (0x3F >> extra);
         for (int k = 0; k < extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(m_text[i++]) & 0x3F);
         if (cp == '\n' || cp == ' ') continue;
-        if (!font || !TTF_GlyphIsProvided32(font, cp)) ++missing;
+        if (!font || (!TTF_GlyphIsProvided32(font, cp) && !(fallback && TTF_GlyphIsProvided32(fallback, cp))))
+            ++missing;
     }
     return missing;
 }
@@ -229,10 +446,28 @@ void Label::rebuild() {
     const int size = std::max(1, static_cast<int>(std::lround(m_fontSize)));
     const int wrap = static_cast<int>(std::lround(m_dimensions.width));
     TTF_Font* font = m_font ? openFont(*m_font, size, 0) : nullptr;
-    rasterise(font, m_text, wrap, m_alignment, m_language, m_pixels, m_textW, m_textH);
+    // Characters the language's font lacks come from the Latin font (see rasteriseMixed).
+    const std::optional<FontFile> latin = fallbackFont();
+    TTF_Font* fallback = font && latin ? openFont(*latin, size, 0) : nullptr;
+    const std::vector<CodePoint> cps = fallback ? decodeUtf8(m_text) : std::vector<CodePoint>();
+    const int need = fallback ? fontsNeeded(cps, font, fallback) : 1;
+    if (need == 3) {
+        rasteriseMixed(font, fallback, font, fallback, 0, m_text, cps, wrap, m_alignment, m_language, m_pixels,
+                       m_textW, m_textH);
+    } else {
+        rasterise(need == 2 ? fallback : font, m_text, wrap, m_alignment, need == 2 ? "en" : m_language, m_pixels,
+                  m_textW, m_textH);
+    }
     if (m_outline && font) {
-        TTF_Font* outlined = openFont(*m_font, size, m_outline->thickness);
-        rasterise(outlined, m_text, wrap, m_alignment, m_language, m_outlinePixels, m_outlineW, m_outlineH);
+        const int t = m_outline->thickness;
+        TTF_Font* outlined = openFont(*m_font, size, t);
+        TTF_Font* fallbackOutlined = fallback ? openFont(*latin, size, t) : nullptr;
+        if (need == 3)
+            rasteriseMixed(font, fallback, outlined, fallbackOutlined, t, m_text, cps, wrap, m_alignment, m_language,
+                           m_outlinePixels, m_outlineW, m_outlineH);
+        else
+            rasterise(need == 2 ? fallbackOutlined : outlined, m_text, wrap, m_alignment,
+                      need == 2 ? "en" : m_language, m_outlinePixels, m_outlineW, m_outlineH);
     }
     setContentSize({m_dimensions.width > 0.f ? m_dimensions.width : static_cast<float>(m_textW),
                     m_dimensions.height > 0.f ? m_dimensions.height : static_cast<float>(m_textH)});

@@ -2,12 +2,14 @@
 // random sources, the error banner, errors of the main routine and of the loop's callbacks, and the
 // offer-wall reward path. The data owners themselves are built in tests/Data/AppStartupTest.cpp;
 // here the parts are stand-ins that record when they are made.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -406,8 +408,10 @@ TEST_F(AppTest, OnScriptErrorPrintsTheBannerWithARealBacktraceAndWritesNoFile) {
         EXPECT_EQ(it->rfind('\t', 0), 0u) << *it;
         EXPECT_GT(it->size(), 1u);
     }
-    // The frames are the running program's, through glibc's backtrace.
+    // The frames are the running program's, through glibc's backtrace, with readable names.
     EXPECT_NE(lines[4].find("tests_Utils"), std::string::npos) << lines[4];
+    EXPECT_TRUE(std::any_of(lines.begin() + 4, closing,
+                            [](const std::string& f) { return f.find("testing::Test::Run()") != std::string::npos; }));
     EXPECT_EQ(lines.back(), "writable folder: " + m_dir + "/");
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/ERRLog.txt"));
 }
@@ -468,6 +472,46 @@ TEST_F(AppTest, ARewardStillPendingWhenTheAppGoesIsDropped) {
     m_app.reset();
     EXPECT_NO_THROW(m_director.stepFrame(kDt));
     EXPECT_EQ(m_wallet->credits, 0);
+}
+
+TEST(AppWindowed, TheRewardKeyDeliversARewardThroughTheCheckedPath) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    const std::string dir = (std::filesystem::temp_directory_path() /
+                             ("plovenda-app-window-" + std::to_string(::getpid())))
+                                .string();
+    std::filesystem::create_directories(dir);
+    {
+        engine::DirectorConfig dc;
+        dc.headless = false;
+        dc.allowHiddenWindow = true;
+        engine::Director director(dc);
+        auto wallet = std::make_shared<CountingWallet>();
+        AppConfig c;
+        c.director = &director;
+        c.dataDir = dir;
+        c.seed = 1;
+        c.audio = std::make_shared<engine::NullAudioBackend>();
+        auto app = std::make_shared<App>(c);
+        StartupParts parts;
+        parts.gemsWallet = [wallet](App&) -> std::shared_ptr<GemsWallet> { return wallet; };
+        app->start(parts);
+
+        for (SDL_Keycode key : {SDLK_F8, SDLK_F9}) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.state = SDL_PRESSED;
+            e.key.keysym.sym = key;
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        }
+        director.stepFrame(kDt);
+        EXPECT_EQ(wallet->credits, 1);
+        EXPECT_EQ(wallet->total, 10);
+        app.reset();
+    }
+    std::filesystem::remove_all(dir);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    unsetenv("SDL_RENDER_DRIVER");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The callback-error hook: with a handler installed, an exception thrown by a timer, an action or a
 // touch handler reaches it and the loop goes on (the same frame's other callbacks, then the next
 // frame); with none, the exception goes on to the loop's caller as before.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -236,6 +238,58 @@ TEST(CallbackGuardLoop, WithoutAHandlerAThrowingTimerStillEndsTheFrame) {
     f.director.scheduler().scheduleOnce([] { throw std::runtime_error("boom"); }, 0.f);
     EXPECT_THROW(f.director.stepFrame(kDt), std::runtime_error);
     EXPECT_NO_THROW(f.director.stepFrame(kDt));
+}
+
+// --- keys of a window ----------------------------------------------------------------------------
+
+// A window on SDL's offscreen driver, with key presses pushed into SDL's queue.
+class WindowKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        DirectorConfig c;
+        c.headless = false;
+        c.allowHiddenWindow = true;
+        director = std::make_unique<Director>(c);
+        director->runWithScene(Scene::create());
+    }
+    void TearDown() override {
+        director.reset();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        unsetenv("SDL_RENDER_DRIVER");
+    }
+    static void press(SDL_Keycode key, bool repeat = false) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.repeat = repeat ? 1 : 0;
+        e.key.keysym.sym = key;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+
+    std::unique_ptr<Director> director;
+};
+
+TEST_F(WindowKeys, PressesReachTheKeyHandlerByNameWithoutRepeats) {
+    std::vector<std::string> keys;
+    director->setKeyHandler([&](const std::string& key) { keys.push_back(key); });
+    press(SDLK_F9);
+    press(SDLK_F9, true);
+    press(SDLK_a);
+    director->stepFrame(kDt);
+    EXPECT_EQ(keys, (std::vector<std::string>{"F9", "A"}));
+}
+
+TEST_F(WindowKeys, AThrowingKeyHandlerIsReportedAndTheFrameGoesOn) {
+    RecordingHandler handler;
+    int ticks = 0;
+    director->scheduler().schedule([&](float) { ++ticks; }, 0.f);
+    director->setKeyHandler([](const std::string&) { throw std::runtime_error("boom"); });
+    press(SDLK_F9);
+    EXPECT_NO_THROW(director->stepFrame(kDt));
+    EXPECT_EQ(handler.reports, (std::vector<std::string>{"key: boom"}));
+    EXPECT_EQ(ticks, 1);
 }
 
 }  // namespace

@@ -146,6 +146,24 @@ TEST(RandomTest, UnitDrawsStayBelowOne) {
     }
 }
 
+// With seed 8280086 the first draw has all 24 float bits set, the largest unit value there is;
+// 1 + 1 × that rounds to 2, which a half-open range must never give.
+TEST(RandomTest, TheLargestDrawStaysBelowTheTopOfARange) {
+    struct Case {
+        float lo, hi;
+    };
+    const Case cases[] = {{1.f, 2.f}, {0.f, 1.f}, {-2.f, 3.f}, {100.f, 101.f}, {-1.f, 0.f}};
+    for (const auto& c : cases) {
+        Random probe(8280086);
+        ASSERT_EQ(probe.nextU64() >> 40, 0xFFFFFFu) << "the seed no longer gives the largest draw";
+        Random r(8280086);
+        const float f = r.nextFloat(c.lo, c.hi);
+        EXPECT_LT(f, c.hi) << c.lo << ".." << c.hi;
+        EXPECT_GE(f, c.lo) << c.lo << ".." << c.hi;
+        EXPECT_GT(f, c.hi - (c.hi - c.lo) * 1e-3f) << "still the top of the range";
+    }
+}
+
 TEST(RandomTest, SharedSourceIsOneObject) {
     randomSource().setSeed(11);
     const uint64_t a = randomSource().nextU64();

@@ -169,7 +169,8 @@ int writeSheet(const std::string& sheet, std::vector<Frame>& frames, const fs::p
             rowH = 0;
         }
         if (y + h + labelH > maxPageHeight && !pages.back().empty()) {
-            pageHeights.push_back(y);
+            // A row already begun stays on this page, so the page must hold all of it.
+            pageHeights.push_back(x > margin ? y + rowH + labelH + margin : y);
             pages.emplace_back();
             x = margin;
             y = margin + headerH;

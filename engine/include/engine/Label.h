@@ -1,5 +1,7 @@
 // A TrueType text node: UTF-8 text in the font fontconfig finds for its language, with line feeds,
-// optional wrap width, horizontal alignment, shadow and outline. The text is rasterised (white,
+// optional wrap width, horizontal alignment, shadow and outline. Characters the language's font
+// has no glyph for (digits and punctuation in Thai, Latin words in Hindi) are drawn in the Latin
+// font on the same baseline, unless a font file was set by hand. The text is rasterised (white,
 // tinted by the node colour) only when text, font or size change; the pixels are kept so the size
 // is known without a renderer, and the texture is made on the first draw. Anchor at the centre.
 #pragma once
@@ -70,8 +72,8 @@ public:
     const std::vector<uint8_t>& getTextPixels() const { return m_pixels; }
     /// Number of pixels a glyph covers (alpha above zero) in the rasterised text.
     int coveredPixelCount() const;
-    /// Characters of the text (line feeds and spaces aside) the font has no glyph for; all of
-    /// them when there is no font.
+    /// Characters of the text (line feeds and spaces aside) neither the font nor the Latin
+    /// fallback has a glyph for; all of them when there is no font.
     int countMissingGlyphs() const;
     /// The font file used (empty when none was found).
     const std::optional<FontFile>& getFontFile() const { return m_font; }
@@ -87,6 +89,8 @@ private:
     };
 
     void resolveFont();
+    /// The Latin font that draws what the language's font lacks; none for a font set by hand.
+    std::optional<FontFile> fallbackFont() const;
     /// Rasterises the text again and updates the content size.
     void rebuild();
     /// The texture of a pixel buffer for this renderer, made again only for another renderer.
