@@ -226,6 +226,18 @@ void App::runMainRoutine(const StartupParts& parts) {
             ", folder " + m_docPath);
 }
 
+void App::setWorldMap(std::shared_ptr<::Map> map, std::shared_ptr<GemsRewardDisplay> display) {
+    if (map) {
+        if (m_registry.Map && m_registry.Map != map) {
+            engine::logWarning("App: the world map is made once per run; a second one is not registered");
+            return;
+        }
+        m_registry.Map = std::move(map);
+    }
+    m_rewardDisplay = std::move(display);
+    if (m_bridge) m_bridge->setGemsRewardDisplay(m_rewardDisplay);
+}
+
 bool App::deliverReward(std::string_view text) {
     const bool credited = GF_CallbackGems(gemsRewardFromText(text));
     if (credited) logLine("offer-wall reward of " + std::string(text) + " diamonds credited");

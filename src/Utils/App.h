@@ -30,6 +30,7 @@ class Director;
 class Scheduler;
 }  // namespace engine
 
+class GemsRewardDisplay;
 class GemsWallet;
 class Schedulers;
 class ShareKitManger;
@@ -200,6 +201,11 @@ public:
     /// The running stage's match resolution (`G_friuteEliminate`; null outside a stage).
     std::shared_ptr<FriuteEliminate>& friuteEliminate() { return m_friuteEliminate; }
 
+    /// The world map joins the registry as `Map` (once: a second map is refused with a warning) and
+    /// `display` (the map itself) refreshes the balances and shows the tip of every reward credited
+    /// from now on. Before that a reward is credited only; the map reads the balance when it is made.
+    void setWorldMap(std::shared_ptr<::Map> map, std::shared_ptr<GemsRewardDisplay> display);
+
     /// Hands an offer-wall reward to the game as the native side does: through GF_CallbackGems,
     /// which checks it (a whole number from 1 to the cap) and credits it once. `text` is the
     /// reward as the native side sends it ("25"). True when credited.
@@ -234,6 +240,7 @@ private:
     std::shared_ptr<ShareKitManger> m_bridge;
     std::shared_ptr<GemsWallet> m_wallet;
     std::shared_ptr<const SoundSwitches> m_soundSwitches;
+    std::shared_ptr<GemsRewardDisplay> m_rewardDisplay;
     bool m_handlerInstalled = false;
     engine::CallbackErrorHandler m_previousHandler;
     std::shared_ptr<int> m_alive;  // owner of the App's own timers

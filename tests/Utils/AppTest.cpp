@@ -448,6 +448,24 @@ TEST_F(AppTest, ARewardArrivesOnTheNextFrameAndIsCreditedOnce) {
     EXPECT_TRUE(m_log.contains("offer-wall reward of 25 diamonds credited"));
 }
 
+class RecordingDisplay : public GemsRewardDisplay {
+public:
+    void initBeansAndDiamon() override { calls.push_back("initBeansAndDiamon"); }
+    void showGemsRewardTip(int count) override { calls.push_back("tip " + std::to_string(count)); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(AppTest, OnceTheMapHasJoinedARewardRefreshesItsBalancesAndShowsTheTip) {
+    App& app = start(recordingParts());
+    auto display = std::make_shared<RecordingDisplay>();
+    EXPECT_TRUE(app.deliverReward("3"));
+    EXPECT_TRUE(display->calls.empty());
+    app.setWorldMap(nullptr, display);
+    EXPECT_TRUE(app.deliverReward("12"));
+    EXPECT_EQ(display->calls, (std::vector<std::string>{"initBeansAndDiamon", "tip 12"}));
+    EXPECT_EQ(m_wallet->total, 15);
+}
+
 TEST_F(AppTest, BadRewardsAreRefusedWithALogLine) {
     App& app = start(recordingParts());
     for (const char* bad : {"0", "-5", "abc", "2.5", "10001", "", "25 gems", "nan"}) {
