@@ -64,7 +64,9 @@ void addDataStartupParts(StartupParts& parts, std::shared_ptr<SaveStore> store) 
         return std::make_shared<TaskDataPlayer>(storeOf(app), app.clock(), app.registry().playerData, app.random());
     };
     // The overlays come from the stage layer, which sets its factory once it exists.
-    parts.teachDataPlayer = [storeOf](App& app) { return std::make_shared<TeachDataPlayer>(storeOf(app), app.clock()); };
+    parts.teachDataPlayer = [storeOf](App& app) {
+        return std::make_shared<TeachDataPlayer>(storeOf(app), app.clock());
+    };
 }
 
 StartupParts dataStartupParts(std::shared_ptr<SaveStore> store) {

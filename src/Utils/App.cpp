@@ -222,8 +222,8 @@ void App::runMainRoutine(const StartupParts& parts) {
 
     m_sound->playBG(CommonUtils::bg_menu, kMenuMusicVolume);
     step("bg_menu");
-    logLine("start-up done: seed " + std::to_string(m_seed) + ", language " + std::to_string(m_language) +
-            ", folder " + m_docPath);
+    logLine("start-up done: seed " + std::to_string(m_seed) + ", language " + std::to_string(m_language) + ", folder " +
+            m_docPath);
 }
 
 void App::setWorldMap(std::shared_ptr<::Map> map, std::shared_ptr<GemsRewardDisplay> display) {

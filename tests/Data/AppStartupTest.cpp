@@ -228,21 +228,21 @@ TEST_P(DamagedSaves, StartInOrderWithTheDefaultsAndOneWarningPerFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DamagedSaves,
-    ::testing::Values(
-        Damage{"noise", [](const std::string&, const std::string&) { return std::string("\x13\x97garbage\xff\x01", 12); }},
-        Damage{"empty", [](const std::string&, const std::string&) { return std::string(); }},
-        Damage{"truncated",
-               [](const std::string&, const std::string& good) { return good.substr(0, good.size() / 2); }},
-        Damage{"notATable",
-               [](const std::string& base, const std::string&) {
-                   // A plain record that parses but is a number, under each file's record name.
-                   static const std::map<std::string, std::string> names = {{"StageInfo", "StageInfo"},
-                                                                            {"pNormalLayer", "playInfo"},
-                                                                            {"ItemsData", "itemsData"},
-                                                                            {"TaskInfo", "TaskInfo"},
-                                                                            {"TeachData", "TeachData"}};
-                   return SaveCodec::serializePlain(SaveValue(5.0), names.at(base));
-               }}),
+    ::testing::Values(Damage{"noise", [](const std::string&,
+                                         const std::string&) { return std::string("\x13\x97garbage\xff\x01", 12); }},
+                      Damage{"empty", [](const std::string&, const std::string&) { return std::string(); }},
+                      Damage{"truncated", [](const std::string&,
+                                             const std::string& good) { return good.substr(0, good.size() / 2); }},
+                      Damage{"notATable",
+                             [](const std::string& base, const std::string&) {
+                                 // A plain record that parses but is a number, under each file's record name.
+                                 static const std::map<std::string, std::string> names = {{"StageInfo", "StageInfo"},
+                                                                                          {"pNormalLayer", "playInfo"},
+                                                                                          {"ItemsData", "itemsData"},
+                                                                                          {"TaskInfo", "TaskInfo"},
+                                                                                          {"TeachData", "TeachData"}};
+                                 return SaveCodec::serializePlain(SaveValue(5.0), names.at(base));
+                             }}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 // --- the same run twice -------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "DataTestSupport.h"
@@ -249,6 +250,54 @@ INSTANTIATE_TEST_SUITE_P(
         BalanceCase{"SubGolds", [](PlayerData& p) { return p.subGolds(50); }, true, 2000, 0, 1},
         BalanceCase{"SubGoldsTooMany", [](PlayerData& p) { return p.subGolds(51); }, false, 2000, 50, 0},
         BalanceCase{"SubGoldsNegative", [](PlayerData& p) { return p.subGolds(-1); }, false, 2000, 50, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct PlayerWriteCase {
+    const char* name;
+    int hearts;
+    int64_t golds;
+    std::function<void(PlayerData&)> op;
+    int writes;
+};
+
+class PlayerWriteTable : public PlayerDataTest, public ::testing::WithParamInterface<PlayerWriteCase> {};
+
+TEST_P(PlayerWriteTable, ReadsAndRefusedChangesNeverWrite) {
+    const PlayerWriteCase& c = GetParam();
+    PlayerInfo info = hearts(c.hearts, c.hearts < 5 ? kT0 : 0);
+    info.playerGolds = c.golds;
+    auto p = makeWith(info);
+    c.op(*p);
+    EXPECT_EQ(writes(), c.writes);
+    EXPECT_EQ(onDisk(), p->getPlayerInfo());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, PlayerWriteTable,
+    ::testing::Values(
+        PlayerWriteCase{"Reads", 3, 50,
+                        [](PlayerData& p) {
+                            p.getHearts();
+                            p.getHeartsSubCount();
+                            p.getBeans();
+                            p.getGolds();
+                            p.getPlayerInfo();
+                        },
+                        0},
+        PlayerWriteCase{"RefillWithFullHearts", 5, 50, [](PlayerData& p) { p.buyHearts(); }, 0},
+        PlayerWriteCase{"RefillShortOfDiamonds", 2, 11, [](PlayerData& p) { p.buyHearts(); }, 0},
+        // The diamonds taken and the hearts filled are each saved as they change.
+        PlayerWriteCase{"Refill", 2, 12, [](PlayerData& p) { p.buyHearts(); }, 2},
+        PlayerWriteCase{"TakeTooManyHearts", 2, 50, [](PlayerData& p) { p.subHearts(3); }, 0},
+        PlayerWriteCase{"TutorialForwarders", 5, 50,
+                        [](PlayerData& p) {
+                            p.endTeach();
+                            p.addCurTeachStep();
+                            p.playKong();
+                            p.getCurTeachStep();
+                        },
+                        0},
+        PlayerWriteCase{"SaveChange", 5, 50, [](PlayerData& p) { p.saveChange(); }, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerDataTest, SoundSwitchesChangedThroughTheLiveRecordPersistOnSave) {

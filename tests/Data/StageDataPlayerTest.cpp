@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "DataTestSupport.h"
+#include "engine/Assets.h"
 #include "Logging.h"
 
 namespace {
@@ -117,6 +118,25 @@ TEST_F(StageProgressTest, WinningTheLastStageNeverMovesTheFrontierPastIt) {
     auto again = make(3);
     EXPECT_EQ(again->getCurentStageId(), 3);
     EXPECT_TRUE(again->isStagePassed(3));
+}
+
+TEST_F(StageProgressTest, ReadsAndListenersNeverWrite) {
+    auto p = make();
+    p->clearOneStage(3, 2);
+    m_store->resetCounts();
+    auto listener = std::make_shared<int>(0);
+    int calls = 0;
+    p->getCurentStageId();
+    p->StageStarInfo(3);
+    p->isStagePassed(3);
+    p->getStageTotalCount();
+    p->registObserver("BUTTON_STARNUM_CHANGE", listener, [&](const StageStarChange&) { ++calls; });
+    p->dispatchEvent("button_starnum_change", StageStarChange{3});
+    p->unRegistObserver("BUTTON_STARNUM_CHANGE");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(m_store->totalWrites(), 0);
+    EXPECT_TRUE(p->saveStageInfo());
+    EXPECT_EQ(m_store->writes("StageInfo"), 1);
 }
 
 // --- the listener ---
@@ -262,6 +282,25 @@ TEST_F(StageProgressTest, AnswersStageDefinitionsFromItsTable) {
     } catch (const AssertError& e) {
         EXPECT_STREQ(e.what(), "_stageId didn't exits~");
     }
+}
+
+TEST_F(StageProgressTest, TheFrontierStopsAtTheLastStageOfTheGameTable) {
+    auto table = std::make_shared<StageTable>();
+    ASSERT_TRUE(table->loadFromFile((engine::assets::sourceDir() / StageTable::kAssetName).string()));
+    m_store->put("StageInfo", StageProgress{159, {}, {}, {}}.toRecord());
+    StageDataPlayer p(m_store, std::shared_ptr<const StageTable>(table));
+    ASSERT_EQ(p.getStageTotalCount(), 160);
+    p.setCurentStageId();  // stage 159 won: 160 opens
+    EXPECT_EQ(p.getCurentStageId(), 160);
+    EXPECT_EQ(p.clearOneStage(160, 3), 250);
+    m_store->resetCounts();
+    p.setCurentStageId();  // stage 160 won: nothing after it to open
+    EXPECT_EQ(p.getCurentStageId(), p.getStageTotalCount());
+    EXPECT_EQ(m_store->writes("StageInfo"), 0);
+    EXPECT_EQ(p.StageStarInfo(160), 3);
+    StageDataPlayer again(m_store, std::shared_ptr<const StageTable>(table));
+    EXPECT_EQ(again.getCurentStageId(), 160);
+    EXPECT_EQ(again.StageStarInfo(160), 3);
 }
 
 TEST_F(StageProgressTest, ABrokenStageTableNeverCutsTheSavedProgress) {

@@ -271,6 +271,29 @@ TEST_F(CountingTest, WhichCountsWrite) {
         {"StageWinFruitWeek", 0, [](TaskDataPlayer& t) { t.addStageNum(1); }, 1, 990, 2},
         {"DailyClaimForDailyWeek", 7, [](TaskDataPlayer& t) { t.addDailTaskNumForWeekTask(1); }, 1, 1, 1},
         {"DailyClaimForFruitWeek", 0, [](TaskDataPlayer& t) { t.addDailTaskNumForWeekTask(1); }, 0, 990, 1},
+        {"Queries", 0,
+         [](TaskDataPlayer& t) {
+             t.getDailtaskNumByType("A");
+             t.getDailtaskDescribesByType("B");
+             t.getGetDailTaskRewardFlagByType("C");
+             t.getTaskWeekNum();
+             t.getGetWeekTaskRewardFlag();
+             t.getLoginDays();
+             t.getLoginRewardFlag();
+             t.canClaimDailyTask("A");
+             t.canClaimWeekTask();
+             t.canClaimLoginReward();
+             t.saveChange();
+         },
+         0, 990, 1},
+        {"RefusedDailyClaim", 0, [](TaskDataPlayer& t) { t.getDailtaskRewardByType("A"); }, 0, 990, 1},
+        {"RefusedWeekClaim", 0, [](TaskDataPlayer& t) { t.getTaskWeekReward(); }, 0, 990, 1},
+        {"LoginClaimPressedTwice", 0,
+         [](TaskDataPlayer& t) {
+             t.getLoginReward();
+             t.getLoginReward();
+         },
+         1, 990, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

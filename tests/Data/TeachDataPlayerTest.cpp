@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "DataTestSupport.h"
 
 namespace {
@@ -209,6 +212,63 @@ TEST_F(TeachTest, AFinishedTutorialStaysFinishedAfterARestart) {
     EXPECT_FALSE(t->IsTeachModelFinish());
     EXPECT_TRUE(t->getNewPlayerByStageId(6));
 }
+
+// Which operations write the finished set: only a first start, a repaired file and a tutorial
+// that ends for a stage not yet finished.
+struct TeachWriteCase {
+    const char* name;
+    std::function<void(TeachDataPlayer&)> before;  // not counted
+    std::function<void(TeachDataPlayer&)> op;
+    int writes;
+    std::set<int> finishedAfter;
+};
+
+class TeachWriteTable : public TeachTest, public ::testing::WithParamInterface<TeachWriteCase> {};
+
+TEST_P(TeachWriteTable, OnlyAnEndedTutorialWrites) {
+    const TeachWriteCase& c = GetParam();
+    auto t = make();
+    if (c.before) c.before(*t);
+    m_store->resetCounts();
+    c.op(*t);
+    EXPECT_EQ(writes(), c.writes);
+    EXPECT_EQ(t->teachData(), c.finishedAfter);
+    EXPECT_EQ(TeachDataPlayer::finishedFromRecord(onDisk()), c.finishedAfter);
+}
+
+const auto askTwo = [](TeachDataPlayer& t) { t.getNewPlayerByStageId(2); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, TeachWriteTable,
+    ::testing::Values(
+        TeachWriteCase{"AskForADueStage", nullptr, askTwo, 0, {}},
+        TeachWriteCase{"AskForAStageWithoutTutorial", nullptr, [](TeachDataPlayer& t) { t.getNewPlayerByStageId(7); },
+                       0, {}},
+        TeachWriteCase{"AdvanceAStep", askTwo, [](TeachDataPlayer& t) { t.addCurTeachStep(); }, 0, {}},
+        TeachWriteCase{"Forwarders", askTwo,
+                       [](TeachDataPlayer& t) {
+                           t.playKong();
+                           t.isMove();
+                           t.getSDIndex();
+                       },
+                       0, {}},
+        TeachWriteCase{"ModeChanges", askTwo,
+                       [](TeachDataPlayer& t) {
+                           t.IsTeachModelFinish();
+                           t.TeachModelComplete();
+                       },
+                       0, {}},
+        TeachWriteCase{"StageSceneLeft", askTwo, [](TeachDataPlayer& t) { t.stageSceneLeft(); }, 0, {}},
+        TeachWriteCase{"SaveWithoutAChange", nullptr, [](TeachDataPlayer& t) { t.saveChange(); }, 0, {}},
+        TeachWriteCase{"EndBeforeAnyStageWasAsked", nullptr, [](TeachDataPlayer& t) { t.endCurStage(); }, 0, {}},
+        TeachWriteCase{"EndTheAskedStage", askTwo, [](TeachDataPlayer& t) { t.endCurStage(); }, 1, {2}},
+        TeachWriteCase{"EndAnAlreadyFinishedStageAgain",
+                       [](TeachDataPlayer& t) {
+                           t.getNewPlayerByStageId(2);
+                           t.endCurStage();
+                       },
+                       [](TeachDataPlayer& t) { t.endCurStage(); }, 0, {2}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct TeachLoadCase {
     const char* name;

@@ -31,6 +31,7 @@
 #include "engine/Random.h"
 #include "engine/Scheduler.h"
 #include "engine/TouchDispatcher.h"
+#include "OffscreenWindow.h"
 
 namespace {
 
@@ -161,14 +162,12 @@ TEST_F(AppTest, StartUpTakesEveryStepInItsFixedOrder) {
         "itemsManager", "particleAnimationPlayer", "topEffectPool", "taskDataPlayer", "teachDataPlayer",
         "GF_CallbackGems", "onScriptError",
         // the main routine
-        "comboBurst", "random", "boardRandom", "boardModules", "mainLayer", "titleScreen", "runWithScene",
-        "bg_menu"};
+        "comboBurst", "random", "boardRandom", "boardModules", "mainLayer", "titleScreen", "runWithScene", "bg_menu"};
     EXPECT_EQ(app.startupSteps(), expected);
-    EXPECT_EQ(m_made, (std::vector<std::string>{"userDataPlayer", "stageDataPlayer", "fruitFactoryPlayer",
-                                                "playerData", "gemsWallet", "soundSwitches", "itemsManager",
-                                                "particleAnimationPlayer", "topEffectPool", "taskDataPlayer",
-                                                "teachDataPlayer", "comboBurst", "boardRandom", "boardModules",
-                                                "titleScreen"}));
+    EXPECT_EQ(m_made, (std::vector<std::string>{
+                          "userDataPlayer", "stageDataPlayer", "fruitFactoryPlayer", "playerData", "gemsWallet",
+                          "soundSwitches", "itemsManager", "particleAnimationPlayer", "topEffectPool", "taskDataPlayer",
+                          "teachDataPlayer", "comboBurst", "boardRandom", "boardModules", "titleScreen"}));
     EXPECT_TRUE(m_log.contains("start-up done: seed 42"));
 }
 
@@ -493,11 +492,10 @@ TEST_F(AppTest, ARewardStillPendingWhenTheAppGoesIsDropped) {
 }
 
 TEST(AppWindowed, TheRewardKeyDeliversARewardThroughTheCheckedPath) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    const std::string dir = (std::filesystem::temp_directory_path() /
-                             ("plovenda-app-window-" + std::to_string(::getpid())))
-                                .string();
+    SKIP_WINDOW_TEST_UNDER_ASAN();
+    test_support::useOffscreenWindow();
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("plovenda-app-window-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(dir);
     {
         engine::DirectorConfig dc;
@@ -528,8 +526,7 @@ TEST(AppWindowed, TheRewardKeyDeliversARewardThroughTheCheckedPath) {
         app.reset();
     }
     std::filesystem::remove_all(dir);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    unsetenv("SDL_RENDER_DRIVER");
+    test_support::leaveOffscreenWindow();
 }
 
 }  // namespace

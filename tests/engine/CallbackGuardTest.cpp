@@ -20,6 +20,7 @@
 #include "engine/Node.h"
 #include "engine/Scheduler.h"
 #include "engine/TouchDispatcher.h"
+#include "OffscreenWindow.h"
 
 namespace engine {
 namespace {
@@ -147,61 +148,63 @@ TEST_P(ThrowingCallback, ReachesTheHandlerAndTheLoopGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, ThrowingCallback,
-    ::testing::Values(
-        ThrowingCase{"oneShotTimer", "timer",
-                     [](LoopFixture& f) {
-                         f.director.scheduler().scheduleOnce([] { throw std::runtime_error("boom"); }, 0.f);
-                         f.director.scheduler().scheduleOnce([&f] { f.ran.push_back("after"); }, 0.f);
-                     },
-                     1},
-        ThrowingCase{"repeatingTimer", "timer",
-                     [](LoopFixture& f) {
-                         auto fired = std::make_shared<bool>(false);
-                         f.director.scheduler().schedule(
-                             [fired](float) {
-                                 if (!*fired) {
-                                     *fired = true;
-                                     throw std::runtime_error("boom");
-                                 }
-                             },
-                             0.f);
-                         f.director.scheduler().scheduleOnce([&f] { f.ran.push_back("after"); }, 0.f);
-                     },
-                     1},
-        ThrowingCase{"actionCallback", "action",
-                     [](LoopFixture& f) {
-                         f.node->runAction(CallFunc::create([] { throw std::runtime_error("boom"); }));
-                         auto other = Node::create();
-                         f.scene->addChild(other);
-                         other->runAction(CallFunc::create([&f] { f.ran.push_back("after"); }));
-                     },
-                     1},
-        ThrowingCase{"touchBegan", "touch",
-                     [](LoopFixture& f) {
-                         auto thrower = std::make_shared<TouchListener>();
-                         thrower->onBegan = [](const Touch&) -> bool { throw std::runtime_error("boom"); };
-                         thrower->swallow = false;
-                         auto below = std::make_shared<TouchListener>();
-                         below->onBegan = [&f](const Touch&) {
-                             f.ran.push_back("after");
-                             return true;
-                         };
-                         f.director.touchDispatcher().addListener(thrower, f.node, -10);
-                         f.director.touchDispatcher().addListener(below, f.node, 0);
-                     },
-                     1},
-        ThrowingCase{"touchMovedAndEnded", "touch",
-                     [](LoopFixture& f) {
-                         auto thrower = std::make_shared<TouchListener>();
-                         thrower->onBegan = [](const Touch&) { return true; };
-                         thrower->onMoved = [](const Touch&) { throw std::runtime_error("boom"); };
-                         thrower->onEnded = [&f](const Touch&) {
-                             f.ran.push_back("after");
-                             throw std::runtime_error("boom");
-                         };
-                         f.director.touchDispatcher().addListener(thrower, f.node, 0);
-                     },
-                     2}),
+    ::testing::Values(ThrowingCase{"oneShotTimer", "timer",
+                                   [](LoopFixture& f) {
+                                       f.director.scheduler().scheduleOnce([] { throw std::runtime_error("boom"); },
+                                                                           0.f);
+                                       f.director.scheduler().scheduleOnce([&f] { f.ran.push_back("after"); }, 0.f);
+                                   },
+                                   1},
+                      ThrowingCase{"repeatingTimer", "timer",
+                                   [](LoopFixture& f) {
+                                       auto fired = std::make_shared<bool>(false);
+                                       f.director.scheduler().schedule(
+                                           [fired](float) {
+                                               if (!*fired) {
+                                                   *fired = true;
+                                                   throw std::runtime_error("boom");
+                                               }
+                                           },
+                                           0.f);
+                                       f.director.scheduler().scheduleOnce([&f] { f.ran.push_back("after"); }, 0.f);
+                                   },
+                                   1},
+                      ThrowingCase{"actionCallback", "action",
+                                   [](LoopFixture& f) {
+                                       f.node->runAction(CallFunc::create([] { throw std::runtime_error("boom"); }));
+                                       auto other = Node::create();
+                                       f.scene->addChild(other);
+                                       other->runAction(CallFunc::create([&f] { f.ran.push_back("after"); }));
+                                   },
+                                   1},
+                      ThrowingCase{"touchBegan", "touch",
+                                   [](LoopFixture& f) {
+                                       auto thrower = std::make_shared<TouchListener>();
+                                       thrower->onBegan = [](const Touch&) -> bool {
+                                           throw std::runtime_error("boom");
+                                       };
+                                       thrower->swallow = false;
+                                       auto below = std::make_shared<TouchListener>();
+                                       below->onBegan = [&f](const Touch&) {
+                                           f.ran.push_back("after");
+                                           return true;
+                                       };
+                                       f.director.touchDispatcher().addListener(thrower, f.node, -10);
+                                       f.director.touchDispatcher().addListener(below, f.node, 0);
+                                   },
+                                   1},
+                      ThrowingCase{"touchMovedAndEnded", "touch",
+                                   [](LoopFixture& f) {
+                                       auto thrower = std::make_shared<TouchListener>();
+                                       thrower->onBegan = [](const Touch&) { return true; };
+                                       thrower->onMoved = [](const Touch&) { throw std::runtime_error("boom"); };
+                                       thrower->onEnded = [&f](const Touch&) {
+                                           f.ran.push_back("after");
+                                           throw std::runtime_error("boom");
+                                       };
+                                       f.director.touchDispatcher().addListener(thrower, f.node, 0);
+                                   },
+                                   2}),
     [](const ::testing::TestParamInfo<ThrowingCase>& info) { return std::string(info.param.name); });
 
 TEST(CallbackGuardLoop, AThrowingTouchHandlerThatSwallowsStillCoversWhatIsBelowIt) {
@@ -246,8 +249,8 @@ TEST(CallbackGuardLoop, WithoutAHandlerAThrowingTimerStillEndsTheFrame) {
 class WindowKeys : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
+        SKIP_WINDOW_TEST_UNDER_ASAN();
+        test_support::useOffscreenWindow();
         DirectorConfig c;
         c.headless = false;
         c.allowHiddenWindow = true;
@@ -256,8 +259,7 @@ protected:
     }
     void TearDown() override {
         director.reset();
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        unsetenv("SDL_RENDER_DRIVER");
+        test_support::leaveOffscreenWindow();
     }
     static void press(SDL_Keycode key, bool repeat = false) {
         SDL_Event e{};

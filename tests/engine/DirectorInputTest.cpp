@@ -13,6 +13,7 @@
 #include "engine/Director.h"
 #include "engine/Node.h"
 #include "engine/TouchDispatcher.h"
+#include "OffscreenWindow.h"
 
 namespace engine {
 namespace {
@@ -28,9 +29,8 @@ struct Seen {
 class DirectorInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+        SKIP_WINDOW_TEST_UNDER_ASAN();
+        test_support::useOffscreenWindow();
         DirectorConfig c;
         c.headless = false;
         c.allowHiddenWindow = true;
@@ -52,9 +52,7 @@ protected:
     void TearDown() override {
         scene.reset();
         director.reset();
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        unsetenv("SDL_RENDER_DRIVER");
-        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+        test_support::leaveOffscreenWindow();
     }
 
     // The director keeps its window to itself; the one it made is the newest one SDL knows.

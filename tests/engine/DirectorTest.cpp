@@ -17,6 +17,7 @@
 #include "engine/RunOptions.h"
 #include "engine/Scheduler.h"
 #include "engine/TouchDispatcher.h"
+#include "OffscreenWindow.h"
 
 namespace engine {
 namespace {
@@ -291,14 +292,11 @@ protected:
     // Software drawing into the driver's own framebuffer: otherwise the offscreen driver draws
     // through a GL emulation that is slow and, under the sanitizers, can deadlock in its JIT.
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+        SKIP_WINDOW_TEST_UNDER_ASAN();
+        test_support::useOffscreenWindow();
     }
     void TearDown() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        unsetenv("SDL_RENDER_DRIVER");
-        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+        test_support::leaveOffscreenWindow();
     }
     static DirectorConfig windowed() {
         DirectorConfig c;

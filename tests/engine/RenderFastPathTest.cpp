@@ -17,6 +17,7 @@
 #include "engine/Sprite.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/Texture.h"
+#include "OffscreenWindow.h"
 
 using namespace engine;
 using rendertest::drawFrame;
@@ -358,14 +359,11 @@ TEST_F(FastPathTest, TheClearColourStillShowsOutsideAClippedFullScreenLayer) {
 class WindowFastPathTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+        SKIP_WINDOW_TEST_UNDER_ASAN();
+        test_support::useOffscreenWindow();
     }
     void TearDown() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        unsetenv("SDL_RENDER_DRIVER");
-        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+        test_support::leaveOffscreenWindow();
     }
 };
 
