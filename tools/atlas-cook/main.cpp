@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "AtlasPacker.h"
+#include "SvgSize.h"
 
 namespace fs = std::filesystem;
 
@@ -41,30 +42,6 @@ std::optional<std::string> readFile(const fs::path& p) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-// Own size of an SVG: width/height of the root element (unit-less or px), else its viewBox.
-std::pair<int, int> svgOwnSize(const std::string& text) {
-    const auto start = text.find("<svg");
-    if (start == std::string::npos) return {0, 0};
-    const auto end = text.find('>', start);
-    const std::string tag = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    auto attr = [&](const char* name) {
-        const std::regex re(std::string("\\s") + name + "\\s*=\\s*[\"']\\s*([0-9.]+)(px)?\\s*[\"']");
-        std::smatch m;
-        if (std::regex_search(tag, m, re)) return static_cast<int>(std::stod(m[1].str()) + 0.5);
-        return 0;
-    };
-    int w = attr("width"), h = attr("height");
-    if (w <= 0 || h <= 0) {
-        const std::regex vb("viewBox\\s*=\\s*[\"']\\s*[-0-9.]+[\\s,]+[-0-9.]+[\\s,]+([0-9.]+)[\\s,]+([0-9.]+)");
-        std::smatch m;
-        if (std::regex_search(tag, m, vb)) {
-            w = static_cast<int>(std::stod(m[1].str()) + 0.5);
-            h = static_cast<int>(std::stod(m[2].str()) + 0.5);
-        }
-    }
-    return {w, h};
 }
 
 SurfacePtr toRgba(SDL_Surface* s) {
@@ -86,7 +63,7 @@ SurfacePtr loadSource(const fs::path& p) {
         std::fprintf(stderr, "atlas-cook: cannot read %s\n", p.string().c_str());
         return nullptr;
     }
-    auto [w, h] = svgOwnSize(*text);
+    auto [w, h] = atlas::svgOwnSize(*text);
     if (w <= 0 || h <= 0) {
         std::fprintf(stderr, "atlas-cook: %s has no width/height or viewBox\n", p.string().c_str());
         return nullptr;

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "../atlas-cook/SvgSize.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -71,20 +73,6 @@ std::string readFile(const fs::path& p) {
     return ss.str();
 }
 
-// Reads width/height of the root <svg> element; the cook uses the same own size.
-std::pair<int, int> svgOwnSize(const std::string& text) {
-    const auto start = text.find("<svg");
-    if (start == std::string::npos) return {0, 0};
-    const auto end = text.find('>', start);
-    const std::string tag = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    auto attr = [&](const char* name) {
-        const std::regex re(std::string("[\\s]") + name + "\\s*=\\s*\"([0-9.]+)");
-        std::smatch m;
-        if (std::regex_search(tag, m, re)) return static_cast<int>(std::stod(m[1].str()) + 0.5);
-        return 0;
-    };
-    return {attr("width"), attr("height")};
-}
 
 std::optional<std::string> findFont() {
     if (!FcInit()) return std::nullopt;
@@ -108,7 +96,7 @@ Frame loadFrame(const fs::path& svg, int scale) {
     Frame f;
     f.name = svg.stem().string() + ".png";
     const std::string text = readFile(svg);
-    auto [w, h] = svgOwnSize(text);
+    auto [w, h] = atlas::svgOwnSize(text);
     f.width = w;
     f.height = h;
     SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
