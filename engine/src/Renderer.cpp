@@ -279,18 +279,21 @@ public:
     Size designSize() const override { return m_design; }
 
     Vec2 windowToDesign(Vec2 windowPixels) const override {
+        // Mapped with the window's size now, not at the last frame: a click may come in the same
+        // batch of events as a resize.
+        const Mapping m = currentMapping();
         float px = windowPixels.x, py = windowPixels.y;
         if (m_window) {
             // Mouse events come in window points; the output may have more pixels (high DPI).
             int ww = 0, wh = 0;
             SDL_GetWindowSize(m_window, &ww, &wh);
             if (ww > 0 && wh > 0) {
-                px *= static_cast<float>(m_outputW) / static_cast<float>(ww);
-                py *= static_cast<float>(m_outputH) / static_cast<float>(wh);
+                px *= static_cast<float>(m.outputW) / static_cast<float>(ww);
+                py *= static_cast<float>(m.outputH) / static_cast<float>(wh);
             }
         }
-        const float x = (px - m_offsetX) / m_scaleX;
-        const float y = m_design.height - (py - m_offsetY) / m_scaleY;
+        const float x = (px - m.offsetX) / m.scaleX;
+        const float y = m_design.height - (py - m.offsetY) / m.scaleY;
         return {x, y};
     }
 
@@ -612,28 +615,36 @@ private:
 
     // Design → render pixels. Headless the surface is the design area stretched to its size;
     // windowed the design area keeps its shape, centred, with bars on the longer side.
-    void updateMapping() {
+    // Where the design area sits in the output, for the output's size right now.
+    struct Mapping {
+        int outputW, outputH;
+        float scaleX, scaleY, offsetX, offsetY;
+        PixelRect viewport;
+    };
+    Mapping currentMapping() const {
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(sdl(), &w, &h) != 0 || w <= 0 || h <= 0) {
             w = std::max(1, static_cast<int>(m_design.width));
             h = std::max(1, static_cast<int>(m_design.height));
         }
-        m_outputW = w;
-        m_outputH = h;
-        if (!m_window) {
-            m_scaleX = static_cast<float>(w) / m_design.width;
-            m_scaleY = static_cast<float>(h) / m_design.height;
-            m_offsetX = m_offsetY = 0.f;
-            m_viewport = {0, 0, w, h};
-            return;
-        }
+        if (!m_window)
+            return {w, h, static_cast<float>(w) / m_design.width, static_cast<float>(h) / m_design.height, 0.f, 0.f,
+                    {0, 0, w, h}};
         const float s = std::min(static_cast<float>(w) / m_design.width, static_cast<float>(h) / m_design.height);
-        m_scaleX = m_scaleY = s;
         const int vw = std::max(1, static_cast<int>(std::lround(m_design.width * s)));
         const int vh = std::max(1, static_cast<int>(std::lround(m_design.height * s)));
-        m_offsetX = static_cast<float>((w - vw) / 2);
-        m_offsetY = static_cast<float>((h - vh) / 2);
-        m_viewport = {(w - vw) / 2, (h - vh) / 2, vw, vh};
+        return {w, h, s, s, static_cast<float>((w - vw) / 2), static_cast<float>((h - vh) / 2),
+                {(w - vw) / 2, (h - vh) / 2, vw, vh}};
+    }
+    void updateMapping() {
+        const Mapping m = currentMapping();
+        m_outputW = m.outputW;
+        m_outputH = m.outputH;
+        m_scaleX = m.scaleX;
+        m_scaleY = m.scaleY;
+        m_offsetX = m.offsetX;
+        m_offsetY = m.offsetY;
+        m_viewport = m.viewport;
     }
 
     PixelRect currentClip() const { return m_clips.empty() ? m_viewport : m_clips.back(); }

@@ -204,10 +204,8 @@ TEST_F(DirectorInput, LosingFocusCancelsTheTouchAndItsLaterEventsAreDropped) {
     expectSeen({{"began", 0, {100.f, 1036.f}}, {"cancelled", 0, {100.f, 1036.f}}}, "focus lost");
 }
 
-// A click that arrives in the same batch of events as a resize is mapped with the old letter-box:
-// the renderer refreshes its mapping only when a frame begins. Disabled until the renderer maps
-// through the window's current size (reported to the renderer's owner).
-TEST_F(DirectorInput, DISABLED_AClickRightAfterAResizeUsesTheNewLetterBox) {
+// A click that arrives in the same batch of events as a resize is mapped with the new letter-box.
+TEST_F(DirectorInput, AClickRightAfterAResizeUsesTheNewLetterBox) {
     resize(640, 1136);
     SDL_SetWindowSize(window, 800, 1136);
     mouse(SDL_MOUSEBUTTONDOWN, 80 + 100, 1136 - 200);
