@@ -13,6 +13,7 @@
 #include "LayoutWidgetKinds.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
+#include "engine/SpriteFrameCache.h"
 
 namespace engine {
 
@@ -240,8 +241,14 @@ void registerEngineKinds(std::map<std::string, LayoutKind>& kinds) {
                            const bool hasFrame = p.has("frame");
                            const bool hasImage = p.has("image");
                            if (hasFrame && hasImage) p.fail("image", "a sprite takes \"frame\" or \"image\", not both");
-                           // A missing frame or image logs once and shows the placeholder: the layout still loads.
-                           if (hasFrame) return Sprite::createWithFrameName(p.requiredString("frame"));
+                           // A missing frame logs where the layout asks for it and shows the placeholder: the
+                           // layout still loads, so one missing picture never blanks a screen.
+                           if (hasFrame) {
+                               const std::string frame = p.requiredString("frame");
+                               if (!SpriteFrameCache::instance().hasFrame(frame))
+                                   logError(p.file(), ": ", p.pathOf("frame"), ": no sprite frame \"", frame, "\"");
+                               return Sprite::createWithFrameName(frame);
+                           }
                            if (hasImage) return Sprite::create(p.requiredString("image"));
                            return Sprite::create();
                        },

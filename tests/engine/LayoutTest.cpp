@@ -260,6 +260,11 @@ TEST_F(LayoutTest, AMissingSpriteFrameLoadsWithThePlaceholderAndALogLine) {
     EXPECT_TRUE(s->getSpriteFrame()->placeholder);
     const auto lines = logs.errors.size() + logs.warnings.size();
     EXPECT_GE(lines, 1u);
+    // The line says which layout asks for the frame, and where.
+    const bool named = std::any_of(logs.errors.begin(), logs.errors.end(), [](const std::string& e) {
+        return e.find("frames.json: /root/frame: no sprite frame \"no_such_frame.png\"") != std::string::npos;
+    });
+    EXPECT_TRUE(named);
 }
 
 TEST_F(LayoutTest, UnknownKeysWarnOncePerFileAndStillLoad) {
