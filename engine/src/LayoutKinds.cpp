@@ -13,7 +13,6 @@
 #include "LayoutWidgetKinds.h"
 #include "engine/Log.h"
 #include "engine/Sprite.h"
-#include "engine/SpriteFrameCache.h"
 
 namespace engine {
 
@@ -245,9 +244,10 @@ void registerEngineKinds(std::map<std::string, LayoutKind>& kinds) {
                            // layout still loads, so one missing picture never blanks a screen.
                            if (hasFrame) {
                                const std::string frame = p.requiredString("frame");
-                               if (!SpriteFrameCache::instance().hasFrame(frame))
+                               auto sprite = Sprite::createWithFrameName(frame);
+                               if (const auto& f = sprite->getSpriteFrame(); !f || f->placeholder)
                                    logError(p.file(), ": ", p.pathOf("frame"), ": no sprite frame \"", frame, "\"");
-                               return Sprite::createWithFrameName(frame);
+                               return sprite;
                            }
                            if (hasImage) return Sprite::create(p.requiredString("image"));
                            return Sprite::create();
