@@ -190,12 +190,8 @@ void TouchDispatcher::touchBegan(const Touch& t) {
     for (size_t i = 0; i < m_entries.size(); ++i) {
         EntryPtr e = m_entries[i];
         if (e->removed) continue;
-        auto node = e->node.lock();
-        if (!node) {
-            e->removed = true;
-            m_dirty = true;
-            continue;
-        }
+        auto node = liveNode(*e);
+        if (!node) continue;
         if (!node->isRunning() || !e->listener->onBegan) continue;
         bool claimed = false;
         if (!guardCallback("touch", [&] { claimed = e->listener->onBegan(t); })) {
@@ -217,6 +213,15 @@ void TouchDispatcher::touchBegan(const Touch& t) {
     }
 }
 
+std::shared_ptr<Node> TouchDispatcher::liveNode(Entry& e) {
+    auto node = e.node.lock();
+    if (!node) {
+        e.removed = true;
+        m_dirty = true;
+    }
+    return node;
+}
+
 void TouchDispatcher::touchMoved(const Touch& t) {
     DispatchScope scope(*this);
     Claim* c = findClaim(t.id);
@@ -226,12 +231,8 @@ void TouchDispatcher::touchMoved(const Touch& t) {
     const auto claimers = c->claimers;
     for (const auto& e : claimers) {
         if (e->removed) continue;
-        auto node = e->node.lock();
-        if (!node) {
-            e->removed = true;
-            m_dirty = true;
-            continue;
-        }
+        auto node = liveNode(*e);
+        if (!node) continue;
         if (node->isRunning()) {
             if (e->listener->onMoved) guardCallback("touch", [&] { e->listener->onMoved(t); });
             continue;
@@ -251,12 +252,8 @@ void TouchDispatcher::finishTouch(const Touch& t, bool ended) {
     const auto claimers = takeClaim(t.id);
     for (const auto& e : claimers) {
         if (e->removed) continue;
-        auto node = e->node.lock();
-        if (!node) {
-            e->removed = true;
-            m_dirty = true;
-            continue;
-        }
+        auto node = liveNode(*e);
+        if (!node) continue;
         if (ended && node->isRunning()) {
             if (e->listener->onEnded) guardCallback("touch", [&] { e->listener->onEnded(t); });
         } else if (e->listener->onCancelled) {
@@ -277,12 +274,8 @@ void TouchDispatcher::cancelAll() {
     for (const auto& c : claims)
         for (const auto& e : c.claimers) {
             if (e->removed) continue;
-            auto node = e->node.lock();
-            if (!node) {
-                e->removed = true;
-                m_dirty = true;
-                continue;
-            }
+            auto node = liveNode(*e);
+            if (!node) continue;
             if (e->listener->onCancelled) guardCallback("touch", [&] { e->listener->onCancelled(c.last); });
         }
 }

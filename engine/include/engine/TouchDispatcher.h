@@ -84,6 +84,8 @@ private:
     static bool servedBefore(const EntryPtr& a, const EntryPtr& b);
     void insertSorted(const EntryPtr& e);
     void applyPending();
+    /// The entry's node, or null after marking the entry removed when the node is gone.
+    std::shared_ptr<Node> liveNode(Entry& e);
     /// Takes the claim of a touch out of m_claims (empty when nobody claimed it).
     std::vector<EntryPtr> takeClaim(int touchId);
     Claim* findClaim(int touchId);
