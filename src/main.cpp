@@ -9,6 +9,7 @@
 #include "BoardRandom.h"
 #include "DataStartup.h"
 #include "PlayerData.h"
+#include "StageStartup.h"
 #include "TitleScene.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/RunOptions.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
         try {
             game = std::make_shared<App>(config);
             StartupParts parts = dataStartupParts();
+            addStageParts(parts);
             parts.boardRandom = [](App& app) { return std::make_shared<PcgBoardRandom>(app.boardSeed()); };
             parts.titleScreen = [](App& app) -> engine::Node::Ptr {
                 return engine::TitleScene::create(std::string(engine::DeviceLanguage::isoName(app.language())));

@@ -3,6 +3,7 @@
 // small effect builders the recipes use (count badge, leaf and egg flights, shake, placing).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -48,6 +49,17 @@ public:
     /// Heading from (x1, y1) to (x2, y2) in degrees, clockwise from straight up.
     static float getRotionValue(float x1, float y1, float x2, float y2);
 
+    /// Where the blast and the heroes hand their outcome (the board's turn driver; not owned).
+    void setBoardHost(EliminateHost* host) { m_host = host; }
+    /// Where the staggered blasts and the heroes are timed (default: the running director's).
+    void setSchedulers(const Schedulers& timers) { m_timers = timers; }
+    /// The colour bomb at `bombCell` goes off: clears it and the clean fruits around it and hands
+    /// the board one removal (or "nothing found" when no fruit stands beside it).
+    bool boom9Round(int bombCell);
+    /// The hero bonus: 3 to 5 heroes land on target fruits, each adding 1 to a count; `done` runs
+    /// once when the last bounce has ended (at once when there is no target fruit).
+    void createHeroModeaniAndPlayer(std::function<void()> done);
+
 private:
     GoodsPosition centreOf(int cell) const;
     int liveValue(int cell) const;
@@ -58,7 +70,11 @@ private:
     void leafStep(int anchor, const std::vector<int>& targets);
     void countBadgeStep(const MatchGroup& group, const GroupEffects& fx);
 
+    void later(float delay, std::function<void()> fn);
+
     EliminateLogic& m_logic;
+    EliminateHost* m_host = nullptr;
+    std::optional<Schedulers> m_timers;
     std::shared_ptr<AnimationManager> m_timeline;
     TimeLineEffects* m_effects;
     // Timeline entries outlive nothing: they check this before touching the builders.

@@ -49,7 +49,7 @@ class TaskDataPlayer;
 class TeachDataPlayer;
 class Map;
 class TestStage;
-class FriuteEliminate;
+class EliminateAnimation;
 class BoardRandom;
 
 class App;
@@ -199,7 +199,7 @@ public:
     /// The running stage scene (`G_testStage`; null outside a stage).
     std::shared_ptr<TestStage>& testStage() { return m_testStage; }
     /// The running stage's match resolution (`G_friuteEliminate`; null outside a stage).
-    std::shared_ptr<FriuteEliminate>& friuteEliminate() { return m_friuteEliminate; }
+    std::shared_ptr<EliminateAnimation>& friuteEliminate() { return m_friuteEliminate; }
 
     /// The world map joins the registry as `Map` (once: a second map is refused with a warning) and
     /// `display` (the map itself) refreshes the balances and shows the tip of every reward credited
@@ -251,7 +251,7 @@ private:
     std::shared_ptr<engine::Scene> m_scene;
     engine::Node::Ptr m_mainLayer;
     std::shared_ptr<TestStage> m_testStage;
-    std::shared_ptr<FriuteEliminate> m_friuteEliminate;
+    std::shared_ptr<EliminateAnimation> m_friuteEliminate;
 };
 
 /// The running App; throws std::logic_error when there is none (a caller outside a run).
@@ -268,4 +268,4 @@ engine::Scheduler& scheduler();
 /// The running stage scene of the running App.
 std::shared_ptr<TestStage>& G_testStage();
 /// The running stage's match resolution of the running App.
-std::shared_ptr<FriuteEliminate>& G_friuteEliminate();
+std::shared_ptr<EliminateAnimation>& G_friuteEliminate();

@@ -7,10 +7,12 @@
 
 #include "BoardModel.h"
 #include "BoardPlayHooks.h"
+#include "EliminateLogic.h"
 #include "FriuteEliminate.h"
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -63,6 +65,16 @@ public:
         wiggles.push_back({cell, value, name, tag});
     }
     void CleanPreTipsFruit(const std::vector<HintTag>& tags) override { cleaned.push_back(tags); }
+    void AddFlowerSp(int cell, int pre, int curr, float, float) override { flowerMarks.push_back({cell, pre, curr}); }
+    void AddPailSp(int cell, int pre, int curr, float, float) override { pailMarks.push_back({cell, pre, curr}); }
+    void IceLanderAnimation() override { nodeAnimations.push_back("ice"); }
+    void FlowerAnimation() override { nodeAnimations.push_back("flower"); }
+    void PailAnimation() override { nodeAnimations.push_back("pail"); }
+    struct Mark {
+        int cell, pre, curr;
+    };
+    std::vector<Mark> flowerMarks, pailMarks;
+    std::vector<std::string> nodeAnimations;
 
     struct Wiggle {
         int cell, value;
@@ -218,5 +230,73 @@ inline void restBoard(BoardModel& board, BoardRandom& r, int blockPercent) {
         if (!board.cb_cgArray[c].isBlock()) board.cb_cgArray[c].item->cg_move_status = CLEAR_STATUS;
     }
 }
+
+/// Gives flowers and pails placed from rows the stages a built board starts them at (bud, empty)
+/// and lists the cells that may receive pail water as construction does (the movable pieces).
+inline void startSpecials(BoardModel& board) {
+    board.cb_avaiableRmList.clear();
+    for (int c = 1; c <= 64; ++c) {
+        CustomGoodsSprite& p = *board.cb_cgArray[c].item;
+        if (board.cb_cgArray[c].isBlock()) continue;
+        if (p.cg_value == Constants::GOODSTYPE_FLOWERS) p.cg_anim_status = {BUD_STATUS, BUD_STATUS};
+        else if (p.cg_value == Constants::GOODSTYPE_PAIL) p.cg_anim_status = {EMPTY_STATUS, EMPTY_STATUS};
+        else p.cg_anim_status = {DEFAULT_FRUIT_ANIM_STATUS, DEFAULT_FRUIT_ANIM_STATUS};
+        if (p.cg_move_status == WAIT_STATUS) board.cb_avaiableRmList.push_back(c);
+    }
+}
+
+/// Eight rows of plain fruits 3-6 and 1-2 with no line of three anywhere (each row shifts the
+/// pattern by two), ready for a test to place its own pieces.
+inline std::vector<std::string> quietRows() {
+    std::vector<std::string> rows;
+    for (int r = 0; r < 8; ++r) {
+        std::string line;
+        for (int c = 0; c < 8; ++c)
+            line += (c ? " " : "") + std::to_string((c + 2 * r) % 6 + 1);
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+/// Sets one placed cell's piece (a plain value, movable; eggs WAIT_MERGER).
+inline void putPiece(BoardModel& board, int cell, int value) {
+    CustomGoodsSprite& p = *board.cb_cgArray[cell].item;
+    p.cg_value = value;
+    p.cg_move_status = BoardCode::isEggPiece(value) ? WAIT_MERGER : WAIT_STATUS;
+}
+
+/// Applies one pass's lists in the turn driver's order: removal list (with the cells the last drop
+/// left empty), eggs, flowers, harvest and drop, pails, node animations. The moves are not started
+/// (cb_moveSortTag still shows the cells receiving a piece); call playAllDropAnim after.
+inline void applyRemoval(BoardModel& board, const EliminateLists& lists) {
+    std::vector<int> remove = lists.removeListIndex;
+    remove.insert(remove.end(), board.cb_remainPreRemoveListIndex.begin(), board.cb_remainPreRemoveListIndex.end());
+    std::sort(remove.begin(), remove.end(), std::greater<int>());
+    board.cb_removelistIndex = remove;
+    board.cb_soundIndexList = lists.soundListIndex;
+    board.UpdateEggsStatus(lists.eggListIndex);
+    board.UpdateFlower(lists.flowerListIndex);
+    board.GroupDropSource();
+    board.dealDropDataUpdates();
+    board.UpdatePailStatus(lists.flowerListIndex);
+    board.FlowerOrPailAnimation();
+}
+
+/// The hit list of a pass that touched each given flower or pail once.
+inline std::map<int, FlowerHit> hitsOn(std::initializer_list<int> cells) {
+    std::map<int, FlowerHit> hits;
+    for (int c : cells)
+        hits[c] = FlowerHit{1, c};
+    return hits;
+}
+
+/// A resolution host that only answers: no bonus, and whether the pass found groups.
+class QuietEliminateHost final : public EliminateHost {
+public:
+    int getBonusCount() override { return 0; }
+    void addFruitNum(const std::map<int, int>&) override {}
+    bool DropCallbackFunctionByEliminate(bool found, const EliminateLists*) override { return found; }
+    void initTimeLine() override {}
+};
 
 }  // namespace boardtest

@@ -9,8 +9,10 @@
 #include "HarnessConsole.h"
 #include "StageRecord.h"
 #include "StageTable.h"
+#include "StageBoardHost.h"
 #include "StageValidator.h"
 #include "engine/Assets.h"
+#include "engine/Director.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,6 +40,9 @@ const char* const kUsage =
     "  resolve --board FILE --swap A B [--seed S] [--bonus L]   a swap through the whole turn\n"
     "  moves   --board FILE                               possible swaps and the hint list\n"
     "  shuffle --board FILE [--seed S]                    a shuffle plan and the board after it\n"
+    "  play    --stage N [--stages FILE] [--seed S] (--swap A B)... [--auto K]\n"
+    "          whole turns through the real turn driver, headless: the given swaps, then K turns\n"
+    "          of the first swap that makes a line; the board and tallies after each turn\n"
     "  dump    FILE [--name N] [--depth D]                a JSON value as the game's tree dump\n"
     "  grid    FILE                                       a JSON list of rows through print2_DArray\n"
     "  validate-stages [FILE]                             checks a stage table (default: the game's)\n"
@@ -60,6 +65,8 @@ struct Options {
     std::uint64_t seed = 1;
     int bonus = 0;
     std::optional<std::pair<int, int>> swap;
+    std::vector<std::pair<int, int>> swaps;  // every --swap, in order (play)
+    int autoTurns = 0;
     std::vector<std::string> files;  // the positional FILE of dump, grid and validate-stages
     std::string name = "<var>";
     int depth = 99;
@@ -108,6 +115,10 @@ Options parseOptions(int argc, char** argv) {
             const int x = parseInt(a, value(i));
             const int y = parseInt(a, value(i));
             o.swap = std::make_pair(x, y);
+            o.swaps.emplace_back(x, y);
+        } else if (a == "--auto" && o.command == "play") {
+            o.autoTurns = parseInt(a, value(i));
+            if (o.autoTurns < 0) throw UsageError("--auto must not be negative");
         } else if (a == "--name" && o.command == "dump") {
             o.name = value(i);
         } else if (a == "--depth" && o.command == "dump") {
@@ -513,6 +524,11 @@ public:
     void refreshChessAnim() override {}
     void GoodsSpriteTipsAnim(int, int, float, float, const std::string&, int) override {}
     void CleanPreTipsFruit(const std::vector<HintTag>&) override {}
+    void AddFlowerSp(int, int, int, float, float) override {}
+    void AddPailSp(int, int, int, float, float) override {}
+    void IceLanderAnimation() override {}
+    void FlowerAnimation() override {}
+    void PailAnimation() override {}
 
     std::vector<int> melted;
     json harvested = json::array();
@@ -746,7 +762,96 @@ const std::string& needBoard(const Options& o) {
     return *o.board;
 }
 
+// Plays turns on the real stage stack (board, animation layer, layouts, pools) on a stepped
+// headless clock, swapping by synthetic touches, and prints the board after each turn.
+int playTurns(const Options& o) {
+    if (!o.stage) throw UsageError("play needs --stage N");
+    StageRecord stage;
+    if (o.stages) {
+        stage = loadStage(*o.stages, *o.stage);
+    } else {
+        StageTable table;
+        if (!table.loadDefault()) throw InputError("the game's stage table did not load");
+        auto record = table.stageInfoForId(*o.stage);
+        if (!record) throw InputError("no stage " + std::to_string(*o.stage));
+        stage = *record;
+    }
+    engine::DirectorConfig config;
+    config.render = false;
+    engine::Director director(config);
+    auto scene = engine::Scene::create();
+    director.runWithScene(scene);
+    PcgBoardRandom random(o.seed);
+    StageBoardHost host(stage, &random);
+    scene->addChild(host.layer());
+    FruitChessBox& board = host.board();
+    board.CheckChessBoxDied();
+
+    auto settle = [&] {
+        for (int i = 0; i < 600; ++i) {  // a minute of play at most
+            director.stepSeconds(0.1);
+            if (board.isIdle() && !board.getLockScreen()) {
+                director.stepSeconds(0.5);
+                if (board.isIdle() && !board.getLockScreen()) return true;
+            }
+            if (board.isSettled() && i > 50) return true;
+        }
+        return false;
+    };
+    auto printBoard = [&](const std::string& heading) {
+        printLine(heading);
+        harness::print2_DArray(valueGrid(board), printLine);
+        std::ostringstream line;
+        line << "moves left " << board.cb_remainNumberOfTurns << "; collected";
+        for (const ItemTarget& need : stage.level.itemTargets) {
+            if (need.amount == 0) continue;
+            line << " " << need.type << ": " << board.cb_HadGetItemTargets[need.type].amount << "/" << need.amount;
+        }
+        if (board.cb_isEnterHeroMode) line << "; hero mode";
+        if (host.wins) line << "; won";
+        if (host.losses) line << "; lost";
+        printLine(line.str());
+    };
+    auto touchSwap = [&](int a, int b) {
+        engine::TouchDispatcher& touches = director.touchDispatcher();
+        const engine::Vec2 pa = host.cellPoint(a), pb = host.cellPoint(b);
+        touches.touchBegan(engine::Touch{1, pa, pa, pa});
+        director.stepFrame(1.f / 60);
+        touches.touchMoved(engine::Touch{1, pb, pa, pa});
+        touches.touchEnded(engine::Touch{1, pb, pb, pa});
+    };
+
+    if (!settle()) throw InputError("the stage never came to rest");
+    printBoard("start");
+    std::vector<std::pair<int, int>> plan = o.swaps;
+    int turn = 0;
+    auto playOne = [&](std::pair<int, int> swap) {
+        ++turn;
+        const int before = board.cb_remainNumberOfTurns;
+        touchSwap(swap.first, swap.second);
+        const bool rested = settle();
+        std::ostringstream heading;
+        heading << "turn " << turn << ": swap " << swap.first << " " << swap.second << " "
+                << (board.cb_remainNumberOfTurns < before ? "charged" : "not charged");
+        if (!rested) heading << " (did not come to rest)";
+        printBoard(heading.str());
+        return rested;
+    };
+    for (const auto& swap : plan)
+        if (!playOne(swap) || board.isSettled()) return 0;
+    for (int k = 0; k < o.autoTurns && !board.isSettled(); ++k) {
+        const auto swaps = possibleSwaps(board);
+        if (swaps.empty()) {
+            printLine("no swap makes a line");
+            break;
+        }
+        if (!playOne(swaps.front())) break;
+    }
+    return 0;
+}
+
 int run(const Options& o) {
+    if (o.command == "play") return playTurns(o);
     PcgBoardRandom random(o.seed);
     BoardModel board(random);
     if (o.command == "build") {

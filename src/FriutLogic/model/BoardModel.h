@@ -36,6 +36,21 @@ struct ShufflePlanEntry {
     bool operator==(const ShufflePlanEntry& other) const = default;
 };
 
+/// A flower or pail hit in a pass: by how many groups, and its cell.
+struct FlowerHit {
+    int count = 0;
+    int index = 0;
+};
+
+/// One cell that an overflowing pail sprays, with its centre (where the drop flies to).
+struct WaterTarget {
+    int index = 0;
+    float x = 0;
+    float y = 0;
+
+    bool operator==(const WaterTarget& other) const = default;
+};
+
 /// Width and height of one cell in board-layer units.
 struct GridSize {
     float width = 80;
@@ -196,6 +211,31 @@ public:
     /// The hint sequence name of a value ("apple", "grapezang", "chong", ...), empty for none.
     static std::string hintSequenceName(int value);
 
+    // --- eggs, flowers, pails and ice (BoardModelSpecials.cpp) ---
+    /// Advances each listed egg that is not iced (a hatched animal empties its cell and tallies 1
+    /// unit); the list becomes cb_cornerEggList.
+    void UpdateEggsStatus(const std::vector<int>& eggCells);
+    /// Grows each hit flower by one stage; true when one bloomed out (it is harvested in this pass).
+    bool UpdateFlower(const std::map<int, FlowerHit>& hits);
+    /// Fills each hit pail by one stage; true when one overflowed (its water targets are picked and
+    /// their pieces turn to water at once). Runs after the drop is computed.
+    bool UpdatePailStatus(const std::map<int, FlowerHit>& hits);
+    /// Asks the animation layer for the ice breaks, flower growths and pail fills, in that order.
+    void FlowerOrPailAnimation();
+    /// The key of a pail's water targets in cb_destinationWater.
+    static constexpr int waterKey(int pailCell) { return 20000 + pailCell; }
+
+    // --- pig thief (BoardModelSpecials.cpp) ---
+    /// The pig takes a cell: the given one, or a random listed radish other than the selected cell
+    /// that still holds a movable radish. Answers the cell taken, or nothing.
+    std::optional<int> stealCell(std::optional<int> cell);
+    /// Whether the removal being applied touches the pig's cell orthogonally; stuns it if so.
+    bool hitStunPig();
+    /// The end of the pig's run: its cell is cleared without a harvest and refilled.
+    void pigFleeRefill(int cell);
+    /// The turn end's candidate list: radish cells neither blocked, iced nor removed, in cell order.
+    void rebuildOrangeIndexList();
+
     /// After a swap's first match: counts of pieces outside `groupCells` fall back (lawn targets to
     /// 3 unless on a swapped cell, everything else to 1) — not in hero mode.
     void resetChessBoxGoods(const std::set<int>& groupCells);
@@ -262,7 +302,7 @@ public:
     std::vector<int> cb_cb_moveTag;
 
     std::vector<int> cb_avaiableRmList;
-    std::map<int, std::vector<int>> cb_destinationWater;  // pail cell -> cells its water reaches
+    std::map<int, std::vector<WaterTarget>> cb_destinationWater;  // waterKey(pail cell) -> its targets
     std::vector<int> cb_cornerEggList;
 
     std::vector<HintSet> cb_PreTipsList;
@@ -288,6 +328,9 @@ private:
     bool fixUncheckedCell(CellArray& copy, std::array<int, 65>& origin, const std::array<bool, 65>& movable,
                           std::vector<ShufflePlanEntry>& plan, int cell);
     void bombPlannedPiece(CellArray& copy, const std::array<int, 65>& origin, int cell);
+    bool isUnsuitableWaterTarget(int cell, const std::vector<WaterTarget>& picked) const;
+    std::optional<int> pickWaterTarget(const std::vector<WaterTarget>& picked);
+    void pickWaterTargets(int pailCell);
 
     BoardRandom* m_random;
     BoardPresenter* m_presenter = nullptr;

@@ -308,6 +308,7 @@ void BoardModel::playAllDropAnim() {
     cb_moveSortTag.clear();
 
     if (moved.empty()) {
+        if (m_turnHooks && m_turnHooks->dropEndedWithoutMoves()) return;
         if (getLockScreen()) {
             lockScreen(false);
             SetEveryRoundFinish(true);

@@ -34,6 +34,16 @@ public:
     virtual void GoodsSpriteTipsAnim(int cell, int value, float x, float y, const std::string& name, int tag) = 0;
     /// Takes every hint node of `tags` back to its pool and shows its piece again.
     virtual void CleanPreTipsFruit(const std::vector<HintTag>& tags) = 0;
+    /// Creates the cell's flower node when missing and marks it for its growth (pre -> curr).
+    virtual void AddFlowerSp(int cell, int pre, int curr, float x, float y) = 0;
+    /// Places (first call) or marks (later calls) the cell's pail node for its fill (pre -> curr).
+    virtual void AddPailSp(int cell, int pre, int curr, float x, float y) = 0;
+    /// Plays every marked ice break.
+    virtual void IceLanderAnimation() = 0;
+    /// Plays every marked flower growth (a flower grown out flies to its target).
+    virtual void FlowerAnimation() = 0;
+    /// Plays every marked pail fill (an overflowing pail sprays its water drops).
+    virtual void PailAnimation() = 0;
 };
 
 /// The board's timers, piece moves and target tally.
@@ -48,4 +58,7 @@ public:
     virtual void RefreshGoodsMoveAction(int cell) = 0;
     /// Tallies a harvested piece toward the stage's targets.
     virtual void itemTargetsStatistics(int value, int count) = 0;
+    /// A drop in which no piece moves: true when the turn driver takes it over (it goes on to its
+    /// next check); false leaves the board to go idle and check for moves after FLY_ANI_TIME.
+    virtual bool dropEndedWithoutMoves() { return false; }
 };

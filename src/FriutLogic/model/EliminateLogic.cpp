@@ -288,3 +288,67 @@ const std::vector<GroupEffects>& EliminateLogic::createAnimation() {
     }
     return groupEffects;
 }
+
+// --- the colour bomb's blast ----------------------------------------------------------------
+
+namespace {
+
+// Tried in this order; the order sets the visiting order of the blast cells.
+constexpr int kBlastOffsets[] = {8, -8, -1, 1, -9, 9, -7, 7};
+
+}  // namespace
+
+void EliminateLogic::getEliminatedFriut(std::vector<std::pair<int, int>>& blast, const std::vector<int>& offsets) {
+    blast.erase(std::remove_if(blast.begin(), blast.end(),
+                               [&](const std::pair<int, int>& e) {
+                                   return std::find(offsets.begin(), offsets.end(), e.first) != offsets.end();
+                               }),
+                blast.end());
+}
+
+std::vector<int> EliminateLogic::getOneFrituAround(int bombCell) const {
+    std::vector<std::pair<int, int>> blast;  // offset -> cell, in the order tried
+    for (int offset : kBlastOffsets)
+        if (isClearFriut(bombCell + offset)) blast.emplace_back(offset, bombCell + offset);
+    // Offsets that would wrap to the next or previous row, or leave the board.
+    if (bombCell % 8 == 0) getEliminatedFriut(blast, {-7, 1, 9});
+    if (bombCell % 8 == 1) getEliminatedFriut(blast, {-9, -1, 7});
+    if (bombCell < 9) getEliminatedFriut(blast, {-9, -8, -7});
+    if (bombCell > 56) getEliminatedFriut(blast, {7, 8, 9});
+    std::vector<int> cells;
+    cells.reserve(blast.size());
+    for (const auto& [offset, cell] : blast)
+        cells.push_back(cell);
+    return cells;
+}
+
+std::optional<EliminateLists> EliminateLogic::boom9Lists(int bombCell, std::vector<int>* visitOrder) {
+    if (visitOrder) visitOrder->clear();
+    if (!source_cb_cgArray) {
+        BoardLog::error("board: colour bomb blast before the resolution knows its board");
+        return std::nullopt;
+    }
+    if (!CellArray::isCell(bombCell)) {
+        BoardLog::error("board: colour bomb blast on cell " + std::to_string(bombCell) + ", off the board");
+        return std::nullopt;
+    }
+    const std::vector<int> blast = getOneFrituAround(bombCell);
+    if (blast.empty()) return std::nullopt;
+    // A blasted target fruit is removed in this same pass and yields its grown count.
+    for (int cell : blast)
+        if (getMissionFriutByIndex(cell)) addCountToCgArray(cell, 2);
+    EliminateLists lists;
+    sortTable(lists.removeListIndex, bombCell);
+    for (int cell : blast)
+        sortTable(lists.removeListIndex, cell);
+    lists.flagArgsWay = Constants::BombBrokenEliminate;
+    if (visitOrder) *visitOrder = blast;
+    return lists;
+}
+
+std::vector<int> EliminateLogic::heroTargetCells() const {
+    std::vector<int> cells;
+    for (int cell = 1; cell <= CellArray::kCells; ++cell)
+        if (getMissionFriutByIndex(cell)) cells.push_back(cell);
+    return cells;
+}

@@ -11,13 +11,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
-
-/// A flower or pail hit in a pass: by how many groups, and its cell.
-struct FlowerHit {
-    int count = 0;
-    int index = 0;
-};
 
 /// What the board needs to remove pieces and credit targets after a pass.
 struct EliminateLists {
@@ -95,6 +90,20 @@ public:
     bool getMissionFriutByIndex(int cell) const;
     /// Whether a live cell number holds a clean fruit (1–6), iced or not; false off the board.
     bool isClearFriut(int cell) const;
+    // --- the colour bomb's blast ---
+    /// The blast set of a bomb: its neighbours holding a clean fruit (iced or not), tried below,
+    /// above, left, right, above left, below right, above right, below left; the offsets that
+    /// leave the board through a side struck out. Cells in that order.
+    std::vector<int> getOneFrituAround(int bombCell) const;
+    /// Strikes the given offsets out of a blast set of (offset, cell) entries.
+    static void getEliminatedFriut(std::vector<std::pair<int, int>>& blast, const std::vector<int>& offsets);
+    /// The blast in data: each target fruit of the blast set grows by 2 (capped at 10, no badge);
+    /// answers the bomb's record (the bomb and the blast cells), or nothing when no cell is left.
+    /// `visitOrder` receives the blast cells in visiting order (the staggered effects).
+    std::optional<EliminateLists> boom9Lists(int bombCell, std::vector<int>* visitOrder = nullptr);
+    /// The cells a hero may land on: target fruits, cell 1 to 64 in order.
+    std::vector<int> heroTargetCells() const;
+
     /// Inserts a cell into a descending list unless it is there.
     static void sortTable(std::vector<int>& list, int cell);
 

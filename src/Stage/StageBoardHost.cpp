@@ -1,0 +1,64 @@
+#include "StageBoardHost.h"
+
+#include "engine/Director.h"
+
+namespace {
+
+std::vector<ItemTargetPos> slotPositions(const StageRecord& stage) {
+    // Target slots along the top of the screen, the boar at the right on a boss stage.
+    std::vector<ItemTargetPos> out;
+    int slot = 0;
+    for (const ItemTarget& row : stage.level.itemTargets) {
+        if (row.amount == 0) continue;
+        out.push_back({row.type, {120.f + 130.f * static_cast<float>(slot++), 1020.f}});
+    }
+    if (stage.level.gameMode == Constants::FarmBossMode) out.push_back({Constants::WildBoar, {520.f, 1000.f}});
+    return out;
+}
+
+}  // namespace
+
+StageBoardHost::StageBoardHost(const StageRecord& stage, BoardRandom* random, TeachDataPlayer* teach) {
+    m_root = engine::Layer::create();
+    m_root->setContentSize({640, 1136});
+    m_base = engine::Layer::create();
+    m_base->setPosition(kBoardOrigin);
+    m_root->addChild(m_base);
+    m_top = engine::Layer::create();
+    m_root->addChild(m_top, 5);
+
+    StageBoardConfig config;
+    config.stage = stage;
+    config.topLayer = m_top;
+    config.listener = this;
+    config.counter = this;
+    config.targets = slotPositions(stage);
+    config.teach = teach;
+    config.random = random;
+    m_board = std::make_unique<StageBoard>(config);
+    m_board->place(m_base, m_base);
+}
+
+StageBoardHost::~StageBoardHost() = default;
+
+engine::Vec2 StageBoardHost::cellPoint(int cell) const {
+    const GoodsPosition at = m_board->fruitChessBox()->getXYWithIndex(cell);
+    return m_base->convertToWorldSpace({at.x, at.y});
+}
+
+void StageBoardHost::heroModeStart(std::function<void()> func) {
+    ++heroStarts;
+    if (!func) return;
+    if (engine::Director* director = engine::Director::current())
+        director->scheduler().scheduleOnce(std::move(func), kHeroBannerTime, std::weak_ptr<const void>(m_alive));
+}
+
+void StageBoardHost::GameFinishTips(FruitChessBox& board) {
+    ++finishBanners;
+    board.GameWin();
+}
+
+int StageBoardHost::updateItemTargetForBoss(int kind, int count) {
+    landedUnits[kind] += count;
+    return count;
+}
