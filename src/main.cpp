@@ -1,28 +1,69 @@
 // plovenda: the game. Start-up builds the App in its fixed order, then the loop delivers touches,
 // timers, animation ends and offer-wall rewards. Until the title screen exists the first screen on
-// mainLayer is a title card.
+// mainLayer is a title card; `--stage N` opens a stage instead, right after start-up.
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "App.h"
 #include "BoardRandom.h"
 #include "DataStartup.h"
+#include "GameOptions.h"
 #include "PlayerData.h"
+#include "StageDataPlayer.h"
+#include "StageLauncher.h"
 #include "StageStartup.h"
 #include "TitleScene.h"
 #include "engine/DeviceLanguage.h"
+#include "engine/Director.h"
+#include "engine/Scheduler.h"
 #include "engine/RunOptions.h"
 
+namespace {
+
+// The saved progress as one line: the frontier and the stars of every stage won.
+std::string progressLine(const StageDataPlayer& progress) {
+    std::ostringstream line;
+    line << "progress: frontier " << progress.getCurentStageId() << " stars";
+    bool any = false;
+    for (int id = 1; id <= progress.getStageTotalCount(); ++id) {
+        if (const int stars = progress.StageStarInfo(id)) {
+            line << (any ? "," : " ") << id << ":" << stars;
+            any = true;
+        }
+    }
+    if (!any) line << " none";
+    return line.str();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const GameOptionsParse gameOptions = takeGameOptions(args);
+    if (!gameOptions.error.empty()) {
+        std::cerr << "plovenda: " << gameOptions.error << "\n"
+                  << engine::runOptionsUsage("plovenda") << " [--stage N [--bonus B]]\n";
+        return 2;
+    }
+    // The engine reads what is left.
+    std::vector<std::string> engineArgs{argc > 0 ? argv[0] : "plovenda"};
+    engineArgs.insert(engineArgs.end(), gameOptions.rest.begin(), gameOptions.rest.end());
+    std::vector<char*> engineArgv;
+    for (std::string& a : engineArgs)
+        engineArgv.push_back(a.data());
+    const GameOptions options = gameOptions.options;
+
     std::shared_ptr<App> game;
 
     engine::AppSpec spec;
     spec.program = "plovenda";
     spec.title = "Plovenda Farm";
-    spec.makeScene = [&game](const engine::RunOptions& options) {
+    spec.makeScene = [&game, options](const engine::RunOptions& run) {
         AppConfig config;
-        config.seed = options.seed;
+        config.seed = run.seed;
         try {
             game = std::make_shared<App>(config);
             StartupParts parts = dataStartupParts();
@@ -37,8 +78,14 @@ int main(int argc, char** argv) {
             throw;
         }
         // Rewards from the command line arrive as the native side's do: on the loop, after start-up.
-        for (const std::string& reward : options.rewards)
+        for (const std::string& reward : run.rewards)
             game->deliverRewardLater(reward);
+        // A stage asked for opens on the first frame, as a stage start from the map would.
+        if (options.stage) {
+            game->director().scheduler().scheduleOnce(
+                [stage = *options.stage, bonus = options.bonus] { StageLauncher::startStage(stage, bonus); }, 0.f,
+                std::weak_ptr<const void>(game));
+        }
         return game->scene();
     };
     spec.atExit = [&game](const engine::RunOptions&, engine::Director&) {
@@ -46,7 +93,12 @@ int main(int argc, char** argv) {
             const auto& player = game->registry().playerData;
             std::cout << "balances: beans " << player->getBeans() << " diamonds " << player->getGolds() << std::endl;
         }
+        if (game && game->registry().stageDataPlayer) std::cout << progressLine(*game->registry().stageDataPlayer) << std::endl;
         game.reset();
     };
-    return engine::runApp(argc, argv, spec);
+    const int rc = engine::runApp(static_cast<int>(engineArgv.size()), engineArgv.data(), spec);
+    // The engine printed its own options; the game's follow.
+    if (rc == 0 && engine::parseRunOptions(gameOptions.rest).options.value_or(engine::RunOptions{}).help)
+        std::cout << gameOptionsHelp();
+    return rc;
 }

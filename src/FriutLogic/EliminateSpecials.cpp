@@ -82,7 +82,9 @@ void EliminateAnimation::createHeroModeaniAndPlayer(std::function<void()> done) 
                 };
                 m_logic.addCountToCgArray(cell, 1);
                 // Without a stage to show the burst on (tools), the piece bounces at once.
-                engine::Node::Ptr node = m_effects ? std::make_shared<HeroModeBoom>(burst)->createLayer() : nullptr;
+                // The burst is held until its layer is on the top layer, which then keeps it.
+                std::shared_ptr<HeroModeBoom> boom = m_effects ? std::make_shared<HeroModeBoom>(burst) : nullptr;
+                engine::Node::Ptr node = boom ? boom->createLayer() : nullptr;
                 if (node)
                     addChildToParent(cell, node, 1);
                 else

@@ -218,3 +218,122 @@ TEST(TurnDriver, AnIcedFruitIsSelectedAndReportedButNeverSwapped) {
 }
 
 }  // namespace
+
+namespace {
+
+enum class Op { Swap, Fall, Shuffle };
+
+struct LandCase {
+    const char* name;
+    Op op;
+    int ground;      // the cell's ground
+    int preLand;     // the ground the piece stood on before
+    int value;       // the piece's value (after a swap's conversion)
+    int preValue;    // its value before the swap (swaps read it)
+    int count;
+    float delay;     // what the operation answers
+    const char* sequence;  // the fruit animation asked for, "" for none
+    std::optional<LanderChange> change;
+    int preLandAfter;
+    int countAfter;  // right after the call (the fruit objects write the rest later)
+};
+
+constexpr int N = Constants::TERRAIN_NORMAL, D = Constants::TERRAIN_DIRT, L = Constants::TERRAIN_LAWN;
+
+LanderChange lc(bool refresh, bool island, int mode, bool addTwo = false) { return {refresh, island, mode, addTwo}; }
+
+const LandCase kLandCases[] = {
+    {"swap: plain onto dirt", Op::Swap, D, N, 7, 1, 1, 0.23f, "dirty", lc(false, true, Constants::NormalToDirt), D, 1},
+    {"swap: dirty onto dirt", Op::Swap, D, N, 7, 7, 1, 0, "", {}, D, 1},
+    {"swap: plain leaves the lawn, count 3", Op::Swap, N, L, 1, 1, 3, 0, "", {}, N, 1},
+    {"swap: plain leaves the lawn, count 5", Op::Swap, N, L, 1, 1, 5, 0, "", {}, N, 3},
+    {"swap: dirty onto normal", Op::Swap, N, D, 7, 7, 1, 0, "", {}, D, 1},
+    {"swap: target onto lawn", Op::Swap, L, N, 1, 1, 1, 0, "", {}, L, 3},
+    {"swap: target within the lawn", Op::Swap, L, L, 1, 1, 3, 0, "", {}, L, 3},
+    {"swap: no target onto lawn", Op::Swap, L, N, 2, 2, 1, 0, "", {}, L, 1},
+    {"swap: dirty target onto lawn", Op::Swap, L, N, 1, 7, 1, 0.2f, "clear", lc(false, true, Constants::DirtToLawn, true), L, 1},
+    {"swap: egg onto lawn", Op::Swap, L, N, 702, 702, 1, 0, "", {}, L, 1},
+    {"fall: plain onto dirt", Op::Fall, D, N, 1, 1, 2, 0.57f, "xialuo", lc(false, true, Constants::NormalToDirt), D, 2},
+    {"fall: dirty onto dirt", Op::Fall, D, D, 7, 7, 1, 0.3f, "xialuo_copy", lc(false, false, Constants::NonLandChange), D, 1},
+    {"fall: plain leaves the lawn", Op::Fall, N, L, 1, 1, 3, 0.3f, "xialuo", lc(false, false, Constants::NonLandChange), N, 1},
+    {"fall: dirty onto normal", Op::Fall, N, D, 7, 7, 1, 0.3f, "xialuo_copy", lc(false, false, Constants::NonLandChange), N, 1},
+    {"fall: egg onto normal", Op::Fall, N, D, 702, 702, 1, 0, "", {}, D, 1},
+    {"fall: target onto lawn", Op::Fall, L, N, 1, 1, 1, 0.3f, "xialuo", lc(false, true, Constants::NormalToLawn, true), L, 1},
+    {"fall: target within the lawn", Op::Fall, L, L, 1, 1, 3, 0.3f, "xialuo", lc(false, true, Constants::NormalToLawn, false), L, 3},
+    {"fall: dirty of a target kind onto lawn", Op::Fall, L, D, 7, 7, 1, 0.57f, "xialuo_copy", lc(false, true, Constants::DirtToLawn, true), L, 1},
+    {"fall: bomb onto lawn", Op::Fall, L, N, 999, 999, 1, 0, "", {}, L, 1},
+    {"shuffle: plain onto dirt", Op::Shuffle, D, N, 1, 1, 1, 0.23f, "dirty", lc(true, true, Constants::NormalToDirt), D, 1},
+    {"shuffle: dirty target kind onto lawn", Op::Shuffle, L, N, 7, 7, 1, 0.2f, "clear", lc(true, true, Constants::DirtToLawn, true), L, 1},
+    {"shuffle: target onto lawn", Op::Shuffle, L, N, 1, 1, 1, 0, "", {}, L, 3},
+    {"shuffle: bomb on dirt", Op::Shuffle, D, N, 999, 999, 1, 0, "", {}, N, 1},
+};
+
+TEST(LandEffects, EachGroundAndPieceGivesItsAnimationDelayAndCount) {
+    for (const LandCase& c : kLandCases) {
+        SCOPED_TRACE(c.name);
+        TurnRig rig(kLineAfterSwap, {{30, 1}});
+        const int cell = 20;
+        BoardCell& here = rig.board->cb_cgArray[cell];
+        here.landtype[2] = c.ground;
+        CustomGoodsSprite& piece = *here.item;
+        piece.setColorfulValue(c.value);
+        piece.cg_prevalue = c.preValue;
+        piece.setPreCustomForLand(c.preLand);
+        piece.setGoodsCount(c.count);
+
+        float delay = -1;
+        switch (c.op) {
+            case Op::Swap: delay = rig.board->exchangeFruitFinishAnim(cell); break;
+            case Op::Fall: delay = rig.board->dropMoveFinishAnim(cell); break;
+            case Op::Shuffle: delay = rig.board->refreshChessBoxExchangeFruitFinishAnim(cell); break;
+        }
+        EXPECT_FLOAT_EQ(delay, c.delay);
+        if (*c.sequence) {
+            ASSERT_EQ(rig.animation->lands.size(), 1u);
+            EXPECT_EQ(rig.animation->lands[0].sequence, c.sequence);
+            EXPECT_EQ(rig.animation->lands[0].change, c.change);
+            EXPECT_FALSE(piece.getCustomGoodsVisible()) << "the piece hides while its fruit plays";
+        } else {
+            EXPECT_TRUE(rig.animation->lands.empty());
+        }
+        EXPECT_EQ(piece.getPreCustomForLand(), c.preLandAfter);
+        EXPECT_EQ(piece.getGoodsCount(), c.countAfter);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HeroBonus, HeroesAreCappedByTheTargetFruitsAndEachAddsOne) {
+    // Two apples (the target) on the board: at most two heroes, one count each, done once.
+    TurnRig rig({
+        "3 4 5 6 3 4 5 6",  //
+        "5 6 2 1 5 6 3 4",  //
+        "3 4 5 6 3 4 5 6",  //
+        "5 6 3 4 5 6 3 4",  //
+        "3 4 5 6 3 4 5 6",  //
+        "5 6 3 4 1 6 3 4",  //
+        "3 4 5 6 3 4 5 6",  //
+        "5 6 3 4 5 6 3 4",  //
+    },
+                {{30, 1}});
+    int done = 0;
+    rig.board->eliminate().createHeroModeaniAndPlayer([&] { ++done; });
+    EXPECT_TRUE(rig.board->getLockScreen()) << "the board is locked while the heroes fly";
+    rig.director.stepSeconds(3);
+    EXPECT_EQ(done, 1);
+    const int added = rig.board->cb_cgArray[12].item->getGoodsCount() + rig.board->cb_cgArray[45].item->getGoodsCount() - 2;
+    EXPECT_EQ(added, 2);
+}
+
+TEST(HeroBonus, NoTargetFruitEndsAtOnce) {
+    TurnRig rig(kLineAfterSwap, {{30, 2}});
+    for (int c = 1; c <= 64; ++c)
+        if (rig.board->cb_cgArray[c].item->getValue() == 2) rig.board->cb_cgArray[c].item->setColorfulValue(7);
+    int done = 0;
+    rig.board->eliminate().createHeroModeaniAndPlayer([&] { ++done; });
+    EXPECT_EQ(done, 1);
+}
+
+}  // namespace

@@ -42,7 +42,8 @@ const char* const kUsage =
     "  shuffle --board FILE [--seed S]                    a shuffle plan and the board after it\n"
     "  play    --stage N [--stages FILE] [--seed S] (--swap A B)... [--auto K]\n"
     "          whole turns through the real turn driver, headless: the given swaps, then K turns\n"
-    "          of the first swap that makes a line; the board and tallies after each turn\n"
+    "          of the first swap that makes a line; the board and tallies after each turn;\n"
+    "          --shots DIR saves a picture 0.3 s into each turn and one when it is over\n"
     "  dump    FILE [--name N] [--depth D]                a JSON value as the game's tree dump\n"
     "  grid    FILE                                       a JSON list of rows through print2_DArray\n"
     "  validate-stages [FILE]                             checks a stage table (default: the game's)\n"
@@ -67,6 +68,7 @@ struct Options {
     std::optional<std::pair<int, int>> swap;
     std::vector<std::pair<int, int>> swaps;  // every --swap, in order (play)
     int autoTurns = 0;
+    std::optional<std::string> shots;  // play: a folder for pictures of each turn
     std::vector<std::string> files;  // the positional FILE of dump, grid and validate-stages
     std::string name = "<var>";
     int depth = 99;
@@ -116,6 +118,8 @@ Options parseOptions(int argc, char** argv) {
             const int y = parseInt(a, value(i));
             o.swap = std::make_pair(x, y);
             o.swaps.emplace_back(x, y);
+        } else if (a == "--shots" && o.command == "play") {
+            o.shots = value(i);
         } else if (a == "--auto" && o.command == "play") {
             o.autoTurns = parseInt(a, value(i));
             if (o.autoTurns < 0) throw UsageError("--auto must not be negative");
@@ -777,7 +781,7 @@ int playTurns(const Options& o) {
         stage = *record;
     }
     engine::DirectorConfig config;
-    config.render = false;
+    config.render = o.shots.has_value();
     engine::Director director(config);
     auto scene = engine::Scene::create();
     director.runWithScene(scene);
@@ -829,7 +833,12 @@ int playTurns(const Options& o) {
         ++turn;
         const int before = board.cb_remainNumberOfTurns;
         touchSwap(swap.first, swap.second);
+        if (o.shots) {
+            director.stepSeconds(0.3);
+            director.saveScreenshot(*o.shots + "/turn" + std::to_string(turn) + "-during.png");
+        }
         const bool rested = settle();
+        if (o.shots) director.saveScreenshot(*o.shots + "/turn" + std::to_string(turn) + "-after.png");
         std::ostringstream heading;
         heading << "turn " << turn << ": swap " << swap.first << " " << swap.second << " "
                 << (board.cb_remainNumberOfTurns < before ? "charged" : "not charged");

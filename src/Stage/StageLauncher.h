@@ -1,0 +1,20 @@
+// Starting a stage as the stage-start popup does: the root layer is cleared, the stage scene is made,
+// stored as the running stage and added, and a stage above 20 costs a heart.
+#pragma once
+
+#include <memory>
+
+class TestStage;
+
+namespace StageLauncher {
+
+/// Stages from this one up cost a heart to start (and give it back when won).
+inline constexpr int kFirstHeartStage = 21;
+
+/// Opens stage `stageId` with the boss bonus level `bonusCount` on the running App's root layer.
+/// Null (logged, nothing changed) when there is no App or the stage has no definition. A boss
+/// bonus on a stage that is not a boss stage is dropped (logged). Without a heart left the stage
+/// starts anyway and takes none (logged): the heart refill belongs to the world map.
+std::shared_ptr<TestStage> startStage(int stageId, int bonusCount = 0);
+
+}  // namespace StageLauncher

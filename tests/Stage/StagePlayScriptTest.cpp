@@ -1,0 +1,260 @@
+// Whole stages played through real touches on the running game, the way the binary runs with
+// `--stage N --seed S`: the stage opens on the first frame, each move is a drag from one cell to its
+// neighbour, and the frames are stepped exactly as a headless run steps them. One run plays to a
+// win, another runs out of moves.
+//
+// With PLOVENDA_STAGE_SCRIPT_DIR set, each run also writes its touches as a touch script
+// (<dir>/<name>.json), the game time by which its result screen stands (<dir>/<name>.end) and its
+// options (<dir>/<name>.args), so the end-to-end test replays the very run on the binary
+// (tests/e2e/stage_play.sh).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "BoardCode.h"
+#include "FriuteEliminate.h"
+#include "FruitChessBox.h"
+#include "StageSceneSupport.h"
+#include "engine/Random.h"
+#include "engine/TouchDispatcher.h"
+
+namespace {
+
+using stagescene::kDt;
+
+constexpr int kSeed = 3;
+// A boss stage is won the moment the boar falls, whatever moves are left.
+constexpr int kWinStage = 10;
+constexpr int kWinBonus = 1;
+// 16 moves, and a target of four flowers that the board grows only when it is played for them.
+constexpr int kLoseStage = 15;
+
+class StagePlayScriptTest : public stagescene::StageSceneTest {
+protected:
+    enum class Aim { Win, Lose };
+
+    void SetUp() override {
+        StageSceneTest::SetUp();
+        // The binary seeds the engine's own source from --seed before the game starts.
+        engine::randomSource().setSeed(kSeed);
+        director.setFrameHooks([this](float) { deliver(m_frame + 1); }, nullptr);
+    }
+    void TearDown() override {
+        director.setFrameHooks({}, {});
+        StageSceneTest::TearDown();
+    }
+
+    /// The game as the binary starts it, with the stage opening on the first frame.
+    void startAsTheBinary(int stageId, int bonus = 0) {
+        start(kSeed);
+        m_app->director().scheduler().scheduleOnce([stageId, bonus] { StageLauncher::startStage(stageId, bonus); }, 0.f,
+                                                   std::weak_ptr<const void>(m_app));
+        step();
+        m_stage = G_testStage();
+        ASSERT_TRUE(m_stage);
+        ASSERT_TRUE(m_stage->fruitChessBox);
+    }
+
+    void step() {
+        director.stepFrame(kDt);
+        ++m_frame;
+    }
+
+    /// Steps until the board waits for the player (or the stage is settled); false on a minute of play.
+    bool settle() {
+        FruitChessBox& board = *m_stage->fruitChessBox;
+        for (int i = 0; i < 3600; ++i) {
+            step();
+            if (board.isSettled()) return true;
+            if (board.isIdle() && !board.getLockScreen()) {
+                for (int k = 0; k < 20; ++k) step();
+                if (board.isIdle() && !board.getLockScreen()) return true;
+            }
+        }
+        return false;
+    }
+
+    /// The world point of a cell's centre.
+    engine::Vec2 cellPoint(int cell) const {
+        const auto [column, row] = TestStage::getXYByIndex(cell);
+        return m_stage->baseLayer->convertToWorldSpace({(column - 1) * 80.f + 40.f, (row - 1) * 80.f + 40.f});
+    }
+
+    /// A drag from cell a onto cell b: down, move and up on three frames in a row.
+    void drag(int a, int b) {
+        const engine::Vec2 pa = cellPoint(a), pb = cellPoint(b);
+        m_events.push_back({m_frame + 1, "down", pa});
+        m_events.push_back({m_frame + 2, "move", pb});
+        m_events.push_back({m_frame + 3, "up", pb});
+        for (int i = 0; i < 3; ++i) step();
+    }
+
+    /// Every swap that makes a line, scored by the units of unmet targets its lines hold.
+    std::vector<std::pair<std::pair<int, int>, int>> scoredSwaps() const {
+        const FruitChessBox& board = *m_stage->fruitChessBox;
+        std::map<int, int> unmet;
+        for (const auto& [kind, item] : m_stage->tab_missionItem)
+            if (board.cb_HadGetItemTargets.count(kind) == 0 || board.cb_HadGetItemTargets.at(kind).amount < item.totalCount)
+                unmet[kind] = 1;
+        std::vector<std::pair<std::pair<int, int>, int>> out;
+        FriuteEliminate finder;
+        const auto swappable = [](const BoardCell& c) {
+            const int s = c.item->getGoodsMoveStatus();
+            return !c.isBlock() && s != FREEZE_STATUS && s != UNABLE_MOVE_STATUS && s != CLEAR_STATUS;
+        };
+        for (int a = 1; a <= 64; ++a) {
+            for (const int b : {a + 1, a + 8}) {
+                if (b > 64 || (b == a + 1 && (a - 1) / 8 != (b - 1) / 8)) continue;
+                if (!swappable(board.cb_cgArray[a]) || !swappable(board.cb_cgArray[b])) continue;
+                if (board.cb_cgArray[a].item->getValue() == Constants::colorfulFruit ||
+                    board.cb_cgArray[b].item->getValue() == Constants::colorfulFruit)
+                    continue;
+                CellArray copy = board.cb_cgArray;
+                std::swap(copy[a].item, copy[b].item);
+                const auto [found, groups] = finder.check(copy);
+                if (!found) continue;
+                int score = 0;
+                for (const MatchGroup& g : groups) {
+                    for (const int cell : g.array.toVector())
+                        score += unmet.count(copy[cell].item->getValue()) ? copy[cell].item->getGoodsCount() : 0;
+                    for (const int cell : g.cross.toVector())
+                        score += unmet.count(copy[cell].item->getValue()) ? copy[cell].item->getGoodsCount() : 0;
+                }
+                out.push_back({{a, b}, score});
+            }
+        }
+        return out;
+    }
+
+    /// Plays turns toward the aim until the stage is settled; the number of turns played.
+    int play(Aim aim) {
+        FruitChessBox& board = *m_stage->fruitChessBox;
+        EXPECT_TRUE(settle()) << "the stage never came to rest";
+        int turns = 0;
+        while (!board.isSettled() && turns < 60) {
+            const auto swaps = scoredSwaps();
+            if (swaps.empty()) {
+                ADD_FAILURE() << "no swap makes a line";
+                break;
+            }
+            auto best = swaps.front();
+            for (const auto& s : swaps)
+                if (aim == Aim::Win ? s.second > best.second : s.second < best.second) best = s;
+            drag(best.first.first, best.first.second);
+            ++turns;
+            if (!settle()) {
+                ADD_FAILURE() << "turn " << turns << " never came to rest (idle " << board.isIdle() << ", locked "
+                              << board.getLockScreen() << ", moves " << board.cb_remainNumberOfTurns << ", hero "
+                              << board.cb_isEnterHeroMode << ", round " << board.cb_turnOnceRound << ")\n" << logTail();
+                break;
+            }
+        }
+        return turns;
+    }
+
+    /// Writes the touches, the end time and the command line of the run when the end-to-end test
+    /// asks for them.
+    void writeScript(const std::string& name, int endFrame, int stageId, int bonus) const {
+        const char* dir = std::getenv("PLOVENDA_STAGE_SCRIPT_DIR");
+        if (!dir || !*dir) return;
+        nlohmann::json events = nlohmann::json::array();
+        for (const Event& e : m_events) {
+            // Half a frame early: the event reaches the frame it was made on, never the one before.
+            events.push_back({{"t", (e.frame - 0.5) * kDt}, {"type", e.type}, {"x", e.pos.x}, {"y", e.pos.y}});
+        }
+        std::ofstream(std::string(dir) + "/" + name + ".json") << nlohmann::json{{"events", events}}.dump(1) << "\n";
+        std::ofstream(std::string(dir) + "/" + name + ".end") << endFrame * kDt << "\n";
+        std::ofstream(std::string(dir) + "/" + name + ".args")
+            << "--stage " << stageId << " --bonus " << bonus << " --seed " << kSeed << "\n";
+    }
+
+    /// The last log lines, for a run that went wrong.
+    std::string logTail() const {
+        const auto texts = log.texts();
+        std::string out;
+        for (size_t i = texts.size() > 30 ? texts.size() - 30 : 0; i < texts.size(); ++i) out += texts[i] + "\n";
+        return out;
+    }
+
+    /// The stage layer gained a screen since `before`.
+    bool screenAdded(size_t before) const { return m_stage->layer->getChildrenCount() > before; }
+
+    struct Event {
+        int frame;
+        std::string type;
+        engine::Vec2 pos;
+    };
+
+    std::shared_ptr<TestStage> m_stage;
+    std::vector<Event> m_events;
+    int m_frame = 0;
+
+private:
+    void deliver(int frame) {
+        engine::TouchDispatcher& touches = director.touchDispatcher();
+        for (const Event& e : m_events) {
+            if (e.frame != frame) continue;
+            if (e.type == "down") {
+                m_touch = engine::Touch{0, e.pos, e.pos, e.pos};
+                touches.touchBegan(m_touch);
+            } else {
+                m_touch.previous = m_touch.location;
+                m_touch.location = e.pos;
+                if (e.type == "move")
+                    touches.touchMoved(m_touch);
+                else
+                    touches.touchEnded(m_touch);
+            }
+        }
+    }
+
+    engine::Touch m_touch;
+};
+
+TEST_F(StagePlayScriptTest, AStagePlayedThroughToItsTargetsIsWonAndRecorded) {
+    startAsTheBinary(kWinStage, kWinBonus);
+    EXPECT_EQ(m_stage->getBonusCount(), kWinBonus);
+    const size_t screensBefore = m_stage->layer->getChildrenCount();
+    play(Aim::Win);
+    FruitChessBox& board = *m_stage->fruitChessBox;
+    ASSERT_TRUE(board.isSettled());
+    EXPECT_TRUE(board.checkFinishMission());
+    EXPECT_FALSE(board.cb_isEnterHeroMode) << "a boss stage has no hero mode";
+    EXPECT_GT(board.cb_remainNumberOfTurns, 0);
+    EXPECT_EQ(m_stage->cb_preWildBoarBlood, 0) << "the last flights have landed on the boar";
+    // The banner, then the win screen, which records the stars; the frontier (stage 1) stays.
+    StageDataPlayer& progress = *m_app->registry().stageDataPlayer;
+    int waited = 0;
+    while (progress.StageStarInfo(kWinStage) == 0 && waited++ < 600) step();
+    EXPECT_GT(progress.StageStarInfo(kWinStage), 0);
+    EXPECT_EQ(progress.getCurentStageId(), 1);
+    EXPECT_TRUE(screenAdded(screensBefore));
+    for (int i = 0; i < 60; ++i) step();
+    writeScript("win", m_frame, kWinStage, kWinBonus);
+}
+
+TEST_F(StagePlayScriptTest, AStageWhoseMovesRunOutOffersTheContinueScreen) {
+    startAsTheBinary(kLoseStage);
+    const size_t screensBefore = m_stage->layer->getChildrenCount();
+    play(Aim::Lose);
+    FruitChessBox& board = *m_stage->fruitChessBox;
+    ASSERT_TRUE(board.isSettled());
+    EXPECT_FALSE(board.checkFinishMission());
+    EXPECT_EQ(board.cb_remainNumberOfTurns, 0);
+    for (int i = 0; i < 60; ++i) step();
+    EXPECT_TRUE(screenAdded(screensBefore));
+    StageDataPlayer& progress = *m_app->registry().stageDataPlayer;
+    EXPECT_EQ(progress.getCurentStageId(), 1);
+    EXPECT_EQ(progress.StageStarInfo(kLoseStage), 0);
+    writeScript("lose", m_frame, kLoseStage, 0);
+}
+
+}  // namespace
