@@ -122,14 +122,20 @@ void FruitChessBox::initUI() {
         director->touchDispatcher().addListener(m_touch, layer, TouchPriority::kBoard);
     }
 
+    startIdleTimers();
+    lockScreen(false);
+}
+
+void FruitChessBox::startIdleTimers() {
     const Schedulers t = timers();
-    schedulerHandlePreTips = t.schedule(
-        [alive = std::weak_ptr<int>(m_alive), this](float) {
-            if (!alive.lock()) return;
-            if (getChessModeStatus() == Constants::ChessNormalMode && cb_turnOnceRound) UpdateRandomPreTipsFruit();
-        },
-        kHintInterval);
-    if (stealType && *stealType == Constants::RabbitStealMode) {
+    if (!schedulerHandlePreTips)
+        schedulerHandlePreTips = t.schedule(
+            [alive = std::weak_ptr<int>(m_alive), this](float) {
+                if (!alive.lock()) return;
+                if (getChessModeStatus() == Constants::ChessNormalMode && cb_turnOnceRound) UpdateRandomPreTipsFruit();
+            },
+            kHintInterval);
+    if (stealType && *stealType == Constants::RabbitStealMode && !schedulerHandleRabbitSteal)
         schedulerHandleRabbitSteal = t.schedule(
             [alive = std::weak_ptr<int>(m_alive), this](float) {
                 if (!alive.lock()) return;
@@ -137,8 +143,6 @@ void FruitChessBox::initUI() {
                     rabbitStealStart();
             },
             kStealInterval);
-    }
-    lockScreen(false);
 }
 
 engine::Vec2 FruitChessBox::boardPoint(engine::Vec2 world) const {
@@ -332,22 +336,7 @@ void FruitChessBox::revivalGameStage() {
     cb_remainNumberOfTurns = 5;
     if (callbackListener) callbackListener->updateNumOfTurns(cb_remainNumberOfTurns);
     // The idle timers come back with the stage.
-    const Schedulers t = timers();
-    if (!schedulerHandlePreTips)
-        schedulerHandlePreTips = t.schedule(
-            [alive = std::weak_ptr<int>(m_alive), this](float) {
-                if (!alive.lock()) return;
-                if (getChessModeStatus() == Constants::ChessNormalMode && cb_turnOnceRound) UpdateRandomPreTipsFruit();
-            },
-            kHintInterval);
-    if (stealType && *stealType == Constants::RabbitStealMode && !schedulerHandleRabbitSteal)
-        schedulerHandleRabbitSteal = t.schedule(
-            [alive = std::weak_ptr<int>(m_alive), this](float) {
-                if (!alive.lock()) return;
-                if (rabbitIsFlee && cb_turnOnceRound && getChessModeStatus() == Constants::ChessNormalMode)
-                    rabbitStealStart();
-            },
-            kStealInterval);
+    startIdleTimers();
     CheckChessStatus();
 }
 

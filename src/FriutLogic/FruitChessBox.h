@@ -200,6 +200,8 @@ private:
     void leavingLawn(CustomGoodsSprite& piece, int cell);
     bool lawnBonusTest(const CustomGoodsSprite& piece, bool dirtyKindCounts) const;
     void playLandAnimation(int cell, int value, const std::string& sequence, const LanderChange& change);
+    float settleLanding(int cell, int value, bool refresh);
+    void startIdleTimers();
     std::shared_ptr<TeachOverlay> tutorial() const;
     void unlockIfLocked();
     /// Wraps a callback so that it does nothing once the board is gone.

@@ -209,27 +209,40 @@ void FruitChessBox::playLandAnimation(int cell, int value, const std::string& se
 }
 
 float FruitChessBox::exchangeFruitFinishAnim(int cell) {
+    // A swapped piece already holds its converted value; its ground acts by the value before.
+    return settleLanding(cell, cb_cgArray[cell].item->getPreValue(), false);
+}
+
+float FruitChessBox::refreshChessBoxExchangeFruitFinishAnim(int cell) {
+    const int v = cb_cgArray[cell].item->getValue();
+    if (v == Constants::colorfulFruit) return 0;
+    return settleLanding(cell, v, true);
+}
+
+// The land effect of a swap (by the value before its conversion) and of a shuffle move: both
+// change the piece at once on normal ground and for a plain fruit on lawn, and animate soiling and
+// cleaning.
+float FruitChessBox::settleLanding(int cell, int v, bool refresh) {
     CustomGoodsSprite& piece = *cb_cgArray[cell].item;
     const int ground = cb_cgArray[cell].ground();
-    const int p = piece.getPreValue();
     if (ground == Constants::TERRAIN_DIRT) {
-        if (BoardCode::isPlainFruit(p)) {
+        if (BoardCode::isPlainFruit(v)) {
             piece.setPreCustomForLand(Constants::TERRAIN_DIRT);
-            playLandAnimation(cell, p, "dirty", LanderChange{false, true, Constants::NormalToDirt, false});
+            playLandAnimation(cell, v, "dirty", LanderChange{refresh, true, Constants::NormalToDirt, false});
             return Constants::dirtytime;
         }
-        if (BoardCode::isDirtyFruit(p) || isEggOrBomb(p)) piece.setPreCustomForLand(Constants::TERRAIN_DIRT);
+        if (BoardCode::isDirtyFruit(v) || isEggOrBomb(v)) piece.setPreCustomForLand(Constants::TERRAIN_DIRT);
         return 0;
     }
     if (ground == Constants::TERRAIN_NORMAL) {
-        if (BoardCode::isPlainFruit(p)) {
+        if (BoardCode::isPlainFruit(v)) {
             leavingLawn(piece, cell);
             piece.setPreCustomForLand(Constants::TERRAIN_NORMAL);
         }
         return 0;
     }
     if (ground == Constants::TERRAIN_LAWN) {
-        if (BoardCode::isPlainFruit(p)) {
+        if (BoardCode::isPlainFruit(v)) {
             const bool bonus = lawnBonusTest(piece, false);
             piece.setPreCustomForLand(Constants::TERRAIN_LAWN);
             if (bonus) {
@@ -238,13 +251,14 @@ float FruitChessBox::exchangeFruitFinishAnim(int cell) {
             }
             return 0;
         }
-        if (BoardCode::isDirtyFruit(p)) {
-            const bool bonus = lawnBonusTest(piece, false);
+        if (BoardCode::isDirtyFruit(v)) {
+            // A swapped piece is clean by now, a shuffled one still dirty: its kind decides.
+            const bool bonus = lawnBonusTest(piece, true);
             piece.setPreCustomForLand(Constants::TERRAIN_LAWN);
-            playLandAnimation(cell, p, "clear", LanderChange{false, true, Constants::DirtToLawn, bonus});
+            playLandAnimation(cell, v, "clear", LanderChange{refresh, true, Constants::DirtToLawn, bonus});
             return Constants::cleantime;
         }
-        if (isEggOrBomb(p)) piece.setPreCustomForLand(Constants::TERRAIN_LAWN);
+        if (isEggOrBomb(v)) piece.setPreCustomForLand(Constants::TERRAIN_LAWN);
         return 0;
     }
     return 0;
@@ -296,49 +310,6 @@ float FruitChessBox::dropMoveFinishAnim(int cell) {
             return 0.57f;
         }
         if (isEggOrBomb(v)) piece.setPreCustomForLand(Constants::TERRAIN_LAWN);
-        return 0;
-    }
-    return 0;
-}
-
-float FruitChessBox::refreshChessBoxExchangeFruitFinishAnim(int cell) {
-    CustomGoodsSprite& piece = *cb_cgArray[cell].item;
-    const int ground = cb_cgArray[cell].ground();
-    const int v = piece.getValue();
-    if (v == Constants::colorfulFruit) return 0;
-    if (ground == Constants::TERRAIN_DIRT) {
-        if (BoardCode::isPlainFruit(v)) {
-            piece.setPreCustomForLand(Constants::TERRAIN_DIRT);
-            playLandAnimation(cell, v, "dirty", LanderChange{true, true, Constants::NormalToDirt, false});
-            return Constants::dirtytime;
-        }
-        if (BoardCode::isDirtyFruit(v) || BoardCode::isEggPiece(v)) piece.setPreCustomForLand(Constants::TERRAIN_DIRT);
-        return 0;
-    }
-    if (ground == Constants::TERRAIN_NORMAL) {
-        if (BoardCode::isPlainFruit(v)) {
-            leavingLawn(piece, cell);
-            piece.setPreCustomForLand(Constants::TERRAIN_NORMAL);
-        }
-        return 0;
-    }
-    if (ground == Constants::TERRAIN_LAWN) {
-        if (BoardCode::isPlainFruit(v)) {
-            const bool bonus = lawnBonusTest(piece, false);
-            piece.setPreCustomForLand(Constants::TERRAIN_LAWN);
-            if (bonus) {
-                addAnimation(cell, piece.getGoodsCount() + 2);
-                piece.setGoodsCount(piece.getGoodsCount() + 2);
-            }
-            return 0;
-        }
-        if (BoardCode::isDirtyFruit(v)) {
-            const bool bonus = lawnBonusTest(piece, true);
-            piece.setPreCustomForLand(Constants::TERRAIN_LAWN);
-            playLandAnimation(cell, v, "clear", LanderChange{true, true, Constants::DirtToLawn, bonus});
-            return Constants::cleantime;
-        }
-        if (BoardCode::isEggPiece(v)) piece.setPreCustomForLand(Constants::TERRAIN_LAWN);
         return 0;
     }
     return 0;
