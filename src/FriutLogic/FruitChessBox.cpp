@@ -366,6 +366,8 @@ void FruitChessBox::rabbitStealStart() {
     if (!taken) return;
     const GoodsPosition at = cb_cgArray[*taken].item->getPosition();
     if (chessBoxAnimObj) chessBoxAnimObj->AddPigAnimInChess(at.x, at.y);
+    // The pig's cell now stops every line through it: a board left without a move is shuffled.
+    CheckChessStatus();
 }
 
 void FruitChessBox::pigFleeFinished(int cell) {

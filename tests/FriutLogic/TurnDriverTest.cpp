@@ -337,3 +337,29 @@ TEST(HeroBonus, NoTargetFruitEndsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PigThief, AStealChecksTheBoardAndAnUnstunnedPigRunsOffWithThePropsStillOff) {
+    TurnRig rig(kLineAfterSwap);
+    rig.board->cb_orangeIndexList = {22};
+    rig.board->cb_PreTipsList.clear();
+    rig.board->rabbitStealStart();
+    ASSERT_EQ(rig.board->cb_pigIndex, 22);
+    EXPECT_EQ(rig.animation->pigShown, 1);
+    EXPECT_FALSE(rig.board->cb_PreTipsList.empty()) << "the board was checked for moves after the steal";
+    rig.animation->fleeCell = 22;
+
+    rig.swap(12, 11);
+    // Step until the pig runs off; the props stay off during its run.
+    for (int i = 0; i < 200 && rig.animation->pigFled == 0; ++i) rig.director.stepSeconds(0.05);
+    ASSERT_EQ(rig.animation->pigFled, 1) << "an unstunned pig runs off at the turn end";
+    EXPECT_FALSE(rig.stage_.props.back()) << "no prop while the pig runs";
+    EXPECT_TRUE(rig.board->getLockScreen());
+    ASSERT_TRUE(rig.runUntilIdle());
+    EXPECT_TRUE(rig.board->rabbitIsFlee);
+    EXPECT_TRUE(rig.stage_.props.back());
+    EXPECT_NE(rig.value(22), Constants::colorfulFruit) << "the pig's cell was refilled";
+}
+
+}  // namespace

@@ -157,6 +157,25 @@ TEST(TurnPlay, ASwapWithoutALineByTouchCostsNothing) {
     FAIL() << "no swap without a line on stage 1";
 }
 
+TEST(TurnPlay, HeroModeFliesItsHeroesAfterEveryTurnAndTheBoardComesToRest) {
+    Play play(1, 9);
+    FruitChessBox& board = play.host->board();
+    // The targets are met before the next move: its turn end starts hero mode.
+    for (const ItemTarget& need : board.stageInfoData.level.itemTargets)
+        board.cb_HadGetItemTargets[need.type].amount = need.amount;
+    for (int turn = 0; turn < 2; ++turn) {
+        const auto swaps = matchingSwaps(board);
+        ASSERT_FALSE(swaps.empty());
+        play.touchSwap(swaps.front().first, swaps.front().second);
+        ASSERT_TRUE(play.settle()) << "turn " << turn << " of hero mode never came to rest";
+        EXPECT_EQ(play.host->heroStarts, 1) << "hero mode starts once";
+        EXPECT_TRUE(board.cb_isEnterHeroMode);
+        EXPECT_TRUE(play.host->propsEnabled);
+        EXPECT_EQ(play.host->wins + play.host->losses, 0);
+    }
+    EXPECT_EQ(play.faults, "");
+}
+
 TEST(TurnPlay, LeavingAStageMidCascadeIsClean) {
     auto play = std::make_unique<Play>(16, 3);
     const auto swaps = matchingSwaps(play->host->board());
