@@ -46,6 +46,12 @@ grep -q '^progress: frontier 1 stars 10:[123]$' "$WORK/win.out" ||
 grep -q '^progress: frontier 1 stars 10:[123]$' <(saved win) || fail "win run: saved $(saved win)"
 grep -q '^balances: beans [1-9]' "$WORK/win.out" || fail "win run: no balances line"
 
+# Quitting in the middle of a cascade: every pending step of the board dies with it (the sanitizer
+# build watches this run too).
+"$PLOVENDA" --headless $(cat "$WORK/scripts/win.args") --data-dir "$WORK/quit" \
+    --script "$WORK/scripts/win.json" --quit-after 0.9 >"$WORK/quit.out" 2>"$WORK/quit.err" ||
+    { fail "quitting mid-cascade exited $?"; tail -20 "$WORK/quit.err" >&2; }
+
 play lose
 grep -q '^progress: frontier 1 stars none$' "$WORK/lose.out" ||
     fail "lose run: $(grep '^progress' "$WORK/lose.out")"
