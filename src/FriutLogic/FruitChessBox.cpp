@@ -199,7 +199,11 @@ bool FruitChessBox::isTutorialPending(int id) const {
 }
 
 std::shared_ptr<TeachOverlay> FruitChessBox::tutorial() const {
-    return m_teach ? m_teach->getNewPlayerByStageId(stageId) : nullptr;
+    if (!m_teach || m_tutorialUnavailable || !isTutorialPending(stageId)) return nullptr;
+    std::shared_ptr<TeachOverlay> overlay = m_teach->getNewPlayerByStageId(stageId);
+    // A tutorial that cannot be shown is asked for once, not at every touch (each ask logs).
+    if (!overlay) m_tutorialUnavailable = true;
+    return overlay;
 }
 
 int FruitChessBox::getBonusCount() { return m_listener ? m_listener->getBonusCount() : 0; }

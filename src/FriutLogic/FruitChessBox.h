@@ -217,6 +217,7 @@ private:
     std::optional<Schedulers> m_timers;
     engine::TouchListenerPtr m_touch;
     bool m_settled = false;
+    mutable bool m_tutorialUnavailable = false;
     std::array<int, 2> m_swapValues{};
     std::function<void(FruitChessBox&, bool)> m_checkObserver;  // the swapped pair's values before the swap's conversion
     // Owner of every timer and callback the board starts: they die with it.

@@ -363,3 +363,91 @@ TEST(PigThief, AStealChecksTheBoardAndAnUnstunnedPigRunsOffWithThePropsStillOff)
 }
 
 }  // namespace
+
+#include <filesystem>
+
+#include "FolderSaveStore.h"
+#include "TeachDataPlayer.h"
+#include "engine/Clock.h"
+
+namespace {
+
+// A tutorial overlay with scripted steps: {is a drag, the two taught cells}.
+class ScriptedOverlay final : public TeachOverlay {
+public:
+    struct Step {
+        bool move;
+        std::array<int, 2> cells;
+    };
+    explicit ScriptedOverlay(std::vector<Step> steps) : m_steps(std::move(steps)) {}
+    std::optional<int> addCurTeachStep() override {
+        ++advanced;
+        if (++m_at >= m_steps.size()) return std::nullopt;
+        return static_cast<int>(m_at) + 1;
+    }
+    void playKong() override { ++kong; }
+    bool isMove() const override { return m_at < m_steps.size() && m_steps[m_at].move; }
+    std::optional<std::array<int, 2>> getSDIndex() const override {
+        if (m_at >= m_steps.size()) return std::nullopt;
+        return m_steps[m_at].cells;
+    }
+    int advanced = 0, kong = 0;
+
+private:
+    std::vector<Step> m_steps;
+    std::size_t m_at = 0;
+};
+
+struct TutorialRig {
+    explicit TutorialRig(std::vector<ScriptedOverlay::Step> steps) {
+        folder = std::filesystem::temp_directory_path() /
+                 ("plovenda-teach-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        overlay = std::make_shared<ScriptedOverlay>(std::move(steps));
+        teach = std::make_unique<TeachDataPlayer>(std::make_shared<FolderSaveStore>(folder.string() + "/"),
+                                                  std::make_shared<engine::FakeClock>(1.7e9),
+                                                  [this](const std::string&, const TeachOverlayConfig&) { return overlay; });
+        rig = std::make_unique<TurnRig>(kLineAfterSwap, std::vector<ItemTarget>{{30, 1}}, 20,
+                                        std::vector<SpawnableItem>{}, teach.get(), 1);
+    }
+    ~TutorialRig() {
+        rig.reset();
+        std::filesystem::remove_all(folder);
+    }
+    bool touch(int cell) {
+        const GoodsPosition a = rig->board->getXYWithIndex(cell);
+        return rig->board->onTouchBegan(std::ceil(a.x), std::ceil(a.y));
+    }
+    void drag(int cell) {
+        const GoodsPosition b = rig->board->getXYWithIndex(cell);
+        rig->board->onTouchMoved(std::ceil(b.x), std::ceil(b.y));
+    }
+    std::filesystem::path folder;
+    std::shared_ptr<ScriptedOverlay> overlay;
+    std::unique_ptr<TeachDataPlayer> teach;
+    std::unique_ptr<TurnRig> rig;
+};
+
+TEST(TutorialInput, ADragStepTakesOnlyItsPairAndItsSwap) {
+    TutorialRig t({{true, {12, 11}}, {false, {30, 30}}});
+    EXPECT_FALSE(t.touch(1)) << "a cell outside the taught pair is refused";
+    ASSERT_TRUE(t.touch(12));
+    t.drag(4);  // up, toward a cell outside the pair: nothing
+    EXPECT_FALSE(t.rig->board->getLockScreen());
+    t.drag(11);
+    EXPECT_TRUE(t.rig->board->getLockScreen());
+    EXPECT_EQ(t.rig->board->destItemIndex, 11);
+    t.rig->director.stepSeconds(2);
+    EXPECT_EQ(t.overlay->kong, 1) << "the charged move blanks the overlay's hint";
+}
+
+TEST(TutorialInput, ATapStepAdvancesTheTutorialAndRefusesTheTouch) {
+    TutorialRig t({{false, {20, 20}}, {true, {12, 11}}});
+    EXPECT_FALSE(t.touch(20));
+    EXPECT_EQ(t.overlay->advanced, 1);
+    EXPECT_TRUE(t.touch(12)) << "the next step is a drag";
+}
+
+}  // namespace

@@ -164,13 +164,14 @@ inline std::vector<std::vector<int>> boardFromRows(const std::vector<std::string
 /// A board built from rows on a stepped director, with the fakes above.
 struct TurnRig {
     explicit TurnRig(const std::vector<std::string>& rows, std::vector<ItemTarget> targets = {{30, 1}},
-                     int moves = 20, std::vector<SpawnableItem> spawn = {})
+                     int moves = 20, std::vector<SpawnableItem> spawn = {}, TeachDataPlayer* teach = nullptr,
+                     int stageId = 50)
         : director(config()) {
         scene = engine::Scene::create();
         director.runWithScene(scene);
         if (spawn.empty())
             for (int t = 1; t <= 6; ++t) spawn.push_back(SpawnableItem{t, 1, 0, 0});
-        StageRecord stage = boardtest::makeStage(50, boardFromRows(rows), spawn, std::move(targets));
+        StageRecord stage = boardtest::makeStage(stageId, boardFromRows(rows), spawn, std::move(targets));
         stage.level.numberOfTurns = moves;
         animation = std::make_shared<FakeAnimation>();
         FruitChessBoxParts parts;
@@ -179,9 +180,10 @@ struct TurnRig {
         parts.listener = &stage_;
         parts.timeline = std::make_shared<AnimationManager>();
         parts.timers = Schedulers(&director.scheduler());
+        parts.teach = teach;
         board = FruitChessBox::create(parts);
         BoardInitArgs args;
-        args.stageId = 50;
+        args.stageId = stageId;
         args.NumberOfTurns = moves;
         args.callbackListener = &stage_;
         board->initData(args, stage);
