@@ -61,8 +61,9 @@ public:
     virtual void AddPigAnimInChess(float x, float y) = 0;
     /// The pig is stunned ("pigyun").
     virtual void PigHitedStun() = 0;
-    /// The pig runs off ("pigrun"); its end calls the board's pigFleeFinished.
-    virtual void PigFleeAnimInChess() = 0;
+    /// The pig runs off ("pigrun"); its end calls the board's pigFleeFinished. False when there
+    /// is no pig on the layer to run (its end will never come; the board refills the cell itself).
+    virtual bool PigFleeAnimInChess() = 0;
     /// The focus marker at a point, playing the marker sequence of the mode.
     virtual void SetFruitFocusTipsAnim(float x, float y, const std::string& sequence) = 0;
     /// Takes the focus marker off.

@@ -59,6 +59,10 @@ public:
     /// The hero bonus: 3 to 5 heroes land on target fruits, each adding 1 to a count; `done` runs
     /// once when the last bounce has ended (at once when there is no target fruit).
     void createHeroModeaniAndPlayer(std::function<void()> done);
+    /// The stage's effects (null: steps are still built and played, with no nodes).
+    void setEffects(TimeLineEffects* effects) { m_effects = effects; }
+    /// Drops every pending blast, hero and timeline entry of this resolution (the stage is left).
+    void cancelPending() { m_alive = std::make_shared<int>(0); }
 
 private:
     GoodsPosition centreOf(int cell) const;

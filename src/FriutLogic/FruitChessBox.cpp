@@ -139,7 +139,9 @@ void FruitChessBox::startIdleTimers() {
         schedulerHandleRabbitSteal = t.schedule(
             [alive = std::weak_ptr<int>(m_alive), this](float) {
                 if (!alive.lock()) return;
-                if (rabbitIsFlee && cb_turnOnceRound && getChessModeStatus() == Constants::ChessNormalMode)
+                // Not while the heroes hold the board: a shuffle then would break their bonus.
+                if (rabbitIsFlee && cb_turnOnceRound && !getLockScreen() &&
+                    getChessModeStatus() == Constants::ChessNormalMode)
                     rabbitStealStart();
             },
             kStealInterval);
@@ -277,8 +279,9 @@ bool FruitChessBox::checkFinishStage() {
         cb_isEnterHeroMode = true;
         cb_isFlagTipsEnterHero = true;
         std::weak_ptr<FruitChessBox> weak = weak_from_this();
-        auto func = [weak] {
-            if (auto board = weak.lock()) board->TurnOnceFinish();
+        auto func = [weak, alive = std::weak_ptr<int>(m_alive)] {
+            // Nothing once the stage was left while the banner showed.
+            if (auto board = weak.lock(); board && alive.lock()) board->TurnOnceFinish();
         };
         if (m_listener)
             m_listener->heroModeStart(func);
@@ -338,7 +341,11 @@ void FruitChessBox::revivalGameStage() {
     SetEveryRoundFinish(true);
     ++cb_revivalCount;
     cb_remainNumberOfTurns = 5;
-    if (callbackListener) callbackListener->updateNumOfTurns(cb_remainNumberOfTurns);
+    if (callbackListener) {
+        callbackListener->updateNumOfTurns(cb_remainNumberOfTurns);
+        // The turn that lost settled before the props came back.
+        callbackListener->SetPropsController(true);
+    }
     // The idle timers come back with the stage.
     startIdleTimers();
     CheckChessStatus();
@@ -350,8 +357,15 @@ void FruitChessBox::ExitChessBoxUnRegister() {
     schedulerHandlePreTips = 0;
     if (schedulerHandleRabbitSteal) t.unschedule(schedulerHandleRabbitSteal);
     schedulerHandleRabbitSteal = 0;
-    // Pending steps of a turn die with the old owner; later calls get a fresh one.
+    // Pending steps of a turn (the board's, the blasts' and the heroes') die with their old owners.
     m_alive = std::make_shared<int>(0);
+    if (m_eliminate) m_eliminate->cancelPending();
+}
+
+void FruitChessBox::detachStage() {
+    m_effects = nullptr;
+    m_eliminate->setEffects(nullptr);
+    setCheckEliminableListener(nullptr);
 }
 
 // --- pig thief ---------------------------------------------------------------------------------
@@ -371,7 +385,7 @@ void FruitChessBox::rabbitStealStart() {
     const GoodsPosition at = cb_cgArray[*taken].item->getPosition();
     if (chessBoxAnimObj) chessBoxAnimObj->AddPigAnimInChess(at.x, at.y);
     // The pig's cell now stops every line through it: a board left without a move is shuffled.
-    CheckChessStatus();
+    if (!getLockScreen()) CheckChessStatus();
 }
 
 void FruitChessBox::pigFleeFinished(int cell) {

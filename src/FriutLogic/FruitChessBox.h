@@ -147,6 +147,9 @@ public:
     int getRevivalCount() const { return cb_revivalCount; }
     /// Stops the hint timer (and the steal timer); the board's pending turn timers stop too.
     void ExitChessBoxUnRegister();
+    /// The stage's effects and checker go away before the board: the board forgets them (its
+    /// resolution then plays with no nodes, its own checker serves).
+    void detachStage();
     /// Called at the start of every match check with its first flag (tools and tests watch the
     /// board there).
     void setMatchCheckObserver(std::function<void(FruitChessBox&, bool)> observer) {

@@ -134,12 +134,15 @@ void FruitChessBox::exchangePieces(int a, int b) {
 void FruitChessBox::convertSwappedGround(int cell) {
     CustomGoodsSprite& piece = *cb_cgArray[cell].item;
     const int v = piece.getValue();
-    if (!BoardCode::isFruit(v)) return;
     const int ground = cb_cgArray[cell].ground();
-    if (ground == Constants::TERRAIN_DIRT) {
+    if (BoardCode::isFruit(v) && ground == Constants::TERRAIN_DIRT) {
         piece.setOnlyValue(BoardCode::dirtyForm(v));
-    } else if (ground == Constants::TERRAIN_LAWN) {
+    } else if (BoardCode::isFruit(v) && ground == Constants::TERRAIN_LAWN) {
         piece.setOnlyValue(BoardCode::cleanForm(v));
+    } else {
+        // No conversion: the previous value is still this value, so the land effect reads what the
+        // piece was before this swap, not what an older change left behind.
+        piece.setOnlyValue(v);
     }
 }
 

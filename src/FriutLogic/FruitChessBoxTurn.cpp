@@ -143,8 +143,11 @@ bool FruitChessBox::dropEndedWithoutMoves() {
 void FruitChessBox::TurnOnceFinish() {
     if (chessBoxAnimObj) chessBoxAnimObj->subBossBloodAnim();
     if (!rabbitIsFlee && cb_isCanFleeStunPig) {
+        const int cell = cb_pigIndex;
         cb_pigIndex = 0;
-        if (chessBoxAnimObj) chessBoxAnimObj->PigFleeAnimInChess();
+        // Without a pig to show (no layer, its layout missing) no run ends: refill the cell now.
+        if (!chessBoxAnimObj || !chessBoxAnimObj->PigFleeAnimInChess())
+            scheduleOnce(0, guarded([this, cell] { pigFleeFinished(cell); }));
         return;
     }
     exchangeDelayMax = dropDelayMax = refreshDelayMax = 0.f;

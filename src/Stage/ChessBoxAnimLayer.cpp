@@ -280,8 +280,11 @@ void ChessBoxAnimLayer::GainFruitAnimation() {
         const auto self = weak.lock();
         if (self && self->callbackListener) self->callbackListener->playAllDropAnim();
     };
-    // The entries are copied: the queue may be emptied by the next check before a late start.
-    const std::vector<GainFruitEntry> entries = tabFruitList;
+    // The entries are taken out: the queue may be emptied by the next check before a late start,
+    // and a second hand-over before that check (a prop's hatching egg, a late timeline step) must
+    // not send pieces whose nodes are back in the pool once more.
+    const std::vector<GainFruitEntry> entries = std::move(tabFruitList);
+    tabFruitList.clear();
 
     if (GainFruitMode == Constants::ChessStagePropertyMode) {
         // The cart serves exactly one call; a piece leaves as the cart passes its column.
@@ -679,6 +682,7 @@ void ChessBoxAnimLayer::SetFontEffect(const std::string& sequence, float x, floa
 
 void ChessBoxAnimLayer::AddPigAnimInChess(float x, float y) {
     if (!layer) return;
+    if (callbackListener) pigPig.pigIndex = callbackListener->model().getIndexWithXY(x, y);
     if (!pigPig.pigObj) {
         pigPig.pigObj = std::make_shared<PigNode>();
         pigPig.pigObj->setCallbackListener(weak_from_this());
@@ -688,7 +692,6 @@ void ChessBoxAnimLayer::AddPigAnimInChess(float x, float y) {
     if (pigPig.pigNode->getParent()) pigPig.pigNode->removeFromParent();
     pigPig.pigNode->setPosition(x, y);
     layer->addChild(pigPig.pigNode, kDepthPig, kPigTag);
-    if (callbackListener) pigPig.pigIndex = callbackListener->model().getIndexWithXY(x, y);
     pigPig.pigObj->PlayPigAnim("pigeat");
 }
 
@@ -696,8 +699,10 @@ void ChessBoxAnimLayer::PigHitedStun() {
     if (layer && layer->getChildByTag(kPigTag) && pigPig.pigObj) pigPig.pigObj->PlayPigAnim("pigyun");
 }
 
-void ChessBoxAnimLayer::PigFleeAnimInChess() {
-    if (layer && layer->getChildByTag(kPigTag) && pigPig.pigObj) pigPig.pigObj->PlayPigAnim("pigrun");
+bool ChessBoxAnimLayer::PigFleeAnimInChess() {
+    if (!(layer && layer->getChildByTag(kPigTag) && pigPig.pigObj)) return false;
+    pigPig.pigObj->PlayPigAnim("pigrun");
+    return true;
 }
 
 void ChessBoxAnimLayer::pigFleeEnded() {
@@ -769,7 +774,10 @@ void ChessBoxAnimLayer::GoodsSpriteTipsAnim(int cell, int value, float x, float 
     // A node still wiggling under the same tag goes back first, so no tag is ever on two nodes.
     if (const auto old = layer->getChildByTag(tag)) {
         const auto oldObj = cb_fruitObj.find(tag);
-        if (oldObj != cb_fruitObj.end()) recycleGoodsSprite(old, oldObj->second);
+        if (oldObj != cb_fruitObj.end()) {
+            recycleGoodsSprite(old, oldObj->second);
+            showPiece(oldObj->second->index);  // its wiggle never ends now: its piece shows again
+        }
     }
     auto [node, object] = getNewGoodsSprite();
     if (!node || !object) {

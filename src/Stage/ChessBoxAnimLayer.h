@@ -144,7 +144,7 @@ public:
     void SetFontEffect(const std::string& sequence, float x, float y) override;
     void AddPigAnimInChess(float x, float y) override;
     void PigHitedStun() override;
-    void PigFleeAnimInChess() override;
+    bool PigFleeAnimInChess() override;
     /// The end of "pigrun": the pig leaves the layer (kept for the next steal) and the board refills
     /// its cell. Does nothing while the pig is not on the layer, so a run ends once.
     void pigFleeEnded();

@@ -120,7 +120,8 @@ void FruitGameGotLayer::settle() {
     StageDataPlayer* progress = StageEnd::stageProgress();
     reward = progress ? progress->clearOneStage(stageInfoData.id, starLevel) : 0;
     if (!progress) engine::logWarning(kWho, ": no stage progress; stage ", stageInfoData.id, " is not recorded");
-    if (PlayerData* player = StageEnd::playerRecord()) player->addBeans(reward);
+    // A repeat win without a better star count pays nothing (and asks for nothing).
+    if (PlayerData* player = StageEnd::playerRecord(); player && reward > 0) player->addBeans(reward);
 }
 
 void FruitGameGotLayer::initUI() {

@@ -38,8 +38,16 @@ StageBoard::StageBoard(const StageBoardConfig& config) {
 }
 
 StageBoard::~StageBoard() {
-    if (m_board) m_board->ExitChessBoxUnRegister();
-    if (m_anim) m_anim->setCallBackListener(nullptr);
+    // The board may outlive this (the stage scene or the global resolution still hold it): it must
+    // not keep pointers to the effects and checker that go with this object.
+    if (m_board) {
+        m_board->ExitChessBoxUnRegister();
+        m_board->detachStage();
+    }
+    if (m_anim) {
+        m_anim->setCallBackListener(nullptr);
+        m_anim->setStageProperty(nullptr);
+    }
     if (m_effects) m_effects->setBoard(std::weak_ptr<ChessBoxBoard>());
 }
 

@@ -494,7 +494,8 @@ void TestStage::addResultScreen(const engine::Node::Ptr& screenLayer, const char
         engine::logError("TestStage: the ", what, " could not be shown");
         return;
     }
-    parent->addChild(screenLayer, 2);
+    // Above the top layer and the prop bar, where effects of the last turn may still be playing.
+    parent->addChild(screenLayer, kResultDepth);
 }
 
 void TestStage::GameFinishTips(FruitChessBox& board) {
@@ -509,7 +510,7 @@ void TestStage::GameFinishTips(FruitChessBox& board) {
         board.GameWin();
         return;
     }
-    parent->addChild(bannerLayer, 2);
+    parent->addChild(bannerLayer, kResultDepth);
 }
 
 void TestStage::GameWin(FruitChessBox& board) {

@@ -53,6 +53,8 @@ public:
     static constexpr int kTargetSlots = 4;
     /// Tag of the boar's layer beside `sp_boss`.
     static constexpr int kBoarTag = 9494;
+    /// Depth of the finish banner and the result screens: over the top layer (z 4) and the prop bar.
+    static constexpr int kResultDepth = 10;
     /// Tag of the prop purchase dialog under the parent of `baseLayer`.
     static constexpr int kPurchaseDialogTag = 9124;
     /// Edge of a board cell.

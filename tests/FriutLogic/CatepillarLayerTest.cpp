@@ -52,7 +52,7 @@ public:
     void subBossBloodAnim() override {}
     void AddPigAnimInChess(float, float) override {}
     void PigHitedStun() override {}
-    void PigFleeAnimInChess() override {}
+    bool PigFleeAnimInChess() override { return false; }
     void SetFruitFocusTipsAnim(float, float, const std::string&) override {}
     void RemoveFruitFocusTipsAnim() override {}
     void FruitAnimationForSelf(int, int, float, float, const std::string&, const std::optional<LanderChange>&,

@@ -451,3 +451,43 @@ TEST(TutorialInput, ATapStepAdvancesTheTutorialAndRefusesTheTouch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PigThief, APigThatCannotBeShownRunningStillLeavesItsCellRefilled) {
+    TurnRig rig(kLineAfterSwap);
+    rig.animation->pigRuns = false;
+    rig.board->cb_orangeIndexList = {22};
+    rig.board->rabbitStealStart();
+    ASSERT_EQ(rig.board->cb_pigIndex, 22);
+    rig.swap(12, 11);
+    ASSERT_TRUE(rig.runUntilIdle()) << "the board must not stay locked without the pig's run";
+    EXPECT_TRUE(rig.board->rabbitIsFlee);
+    EXPECT_NE(rig.value(22), Constants::colorfulFruit);
+}
+
+TEST(TurnDriver, AContinueAfterALossGivesThePropsBack) {
+    TurnRig rig(kLineAfterSwap, {{30, 1}}, 1);
+    rig.swap(12, 11);
+    rig.director.stepSeconds(10);
+    ASSERT_EQ(rig.stage_.losses, 1);
+    rig.board->revivalGameStage();
+    EXPECT_TRUE(rig.stage_.props.back());
+    EXPECT_EQ(rig.stage_.turns.back(), 5);
+}
+
+TEST(TurnDriver, AFruitLeavingTheLawnLosesItsBonusWhateverItsOldValueWas) {
+    // The apple at 12 was cleaned on a lawn (count 3, its previous value still dirty) and now
+    // stands on normal ground: swapped into the line it yields 1, not 3.
+    TurnRig rig(kLineAfterSwap, {{30, 1}});
+    CustomGoodsSprite& apple = *rig.board->cb_cgArray[12].item;
+    apple.cg_prevalue = 7;
+    apple.setPreCustomForLand(Constants::TERRAIN_LAWN);
+    apple.setGoodsCount(3);
+    rig.swap(12, 11);
+    ASSERT_TRUE(rig.runUntilIdle());
+    EXPECT_EQ(rig.board->cb_HadGetItemTargets[1].amount % 3, 0) << "three apples of one unit each, then cascades";
+    EXPECT_EQ(rig.board->cb_HadGetItemTargets[1].amount, 3);
+}
+
+}  // namespace

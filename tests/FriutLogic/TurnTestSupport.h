@@ -57,12 +57,15 @@ public:
     void subBossBloodAnim() override {}
     void AddPigAnimInChess(float, float) override { ++pigShown; }
     void PigHitedStun() override { ++pigStunned; }
-    void PigFleeAnimInChess() override {
+    bool PigFleeAnimInChess() override {
         ++pigFled;
+        if (!pigRuns) return false;
         later(0.8f, [this] {
             if (m_board) m_board->pigFleeFinished(fleeCell);
         });
+        return true;
     }
+    bool pigRuns = true;  // false: as a layer whose pig could not be shown
     void SetFruitFocusTipsAnim(float, float, const std::string& sequence) override { markers.push_back(sequence); }
     void RemoveFruitFocusTipsAnim() override { ++markerRemoved; }
     void FruitAnimationForSelf(int cell, int value, float, float, const std::string& sequence,
