@@ -289,6 +289,10 @@ void EliminateAnimation::getEggAction(const MatchGroup& group) {
         }
     }
 
+    // An anchor under ice does not advance (its ice breaks instead): it shows no evolution and
+    // no animal hatches from it.
+    const bool icedAnchor = anchor >= 1 && anchor <= 64 && m_logic.cb_cgArray[anchor].isIced();
+
     // E2: the evolution layer, chosen by the anchor's value before the board advances it.
     const int value = snapshotValue(anchor);
     int family = 2;
@@ -303,8 +307,11 @@ void EliminateAnimation::getEggAction(const MatchGroup& group) {
     } else if (value == 713) {
         pose = "catepillar_2_4", evolve = "catepillar_2_1";
     }
-    std::shared_ptr<TimeLineEffect> layer = m_effects ? m_effects->createCatepillarLayer(family, m_timeline) : nullptr;
-    if (layer) {
+    std::shared_ptr<TimeLineEffect> layer =
+        m_effects && !icedAnchor ? m_effects->createCatepillarLayer(family, m_timeline) : nullptr;
+    if (icedAnchor) {
+        // no E2
+    } else if (layer) {
         TimeLineStepPtr e2 = m_timeline->addTimeNodeToTimeLineWithNoCallBack();
         addChildToParent(anchor, layer->node(), 1);
         layer->runSequence(pose);
@@ -320,9 +327,9 @@ void EliminateAnimation::getEggAction(const MatchGroup& group) {
     std::shared_ptr<engine::Node> piece = m_effects ? m_effects->pieceNode(anchor) : nullptr;
     m_timeline->addActionToTimeNode(
         AnimationManager::getTimeNode(piece,
-                                      TimeLineFunc([this, alive, timeline, anchor, value](const std::shared_ptr<engine::Node>& node, int) {
+                                      TimeLineFunc([this, alive, timeline, anchor, value, icedAnchor](const std::shared_ptr<engine::Node>& node, int) {
                                           if (alive.lock()) {
-                                              if (value == 703 || value == 714) {
+                                              if (!icedAnchor && (value == 703 || value == 714)) {
                                                   if (m_effects) m_effects->AddEggAnimal(value + 1, anchor);
                                               } else if (node) {
                                                   node->setVisible(true);

@@ -169,4 +169,13 @@ TEST(TimeLineRecipes, BrokenChickenEggsFlyEvolveAndHatch) {
     EXPECT_FALSE(p.has("count3")) << "egg groups show no count popup";
 }
 
+TEST(TimeLineRecipes, AnIcedAnchorEggNeitherEvolvesNorHatches) {
+    RecipePass p({"703i 703i 703i . . . . .", E, E, E, E, E, E, E});
+    p.step(0.35f);  // the other eggs arrive
+    EXPECT_FALSE(p.has("egg-layer1:catepillar_1_2"));
+    EXPECT_FALSE(p.has("egg-layer1:catepillar_1_4"));
+    EXPECT_TRUE(p.handedOver()) << "the pass goes on without an evolution step";
+    for (const std::string& line : p.record) EXPECT_EQ(line.rfind("animal", 0), std::string::npos) << line;
+}
+
 }  // namespace
