@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "BoardPieceSprite.h"
+#include "OffscreenWindow.h"
 #include "FriuteEliminate.h"
 #include "StageBoardHost.h"
 #include "StageTable.h"
@@ -133,6 +134,25 @@ TEST(TurnPlay, SwapsByTouchPlayWholeTurnsAndPicturesFollowTheRecords) {
             EXPECT_TRUE(play.host->propsEnabled);
         }
         EXPECT_GT(play.checks, 0) << "stage " << stageId;
+        EXPECT_EQ(play.faults, "") << "stage " << stageId;
+    }
+}
+
+// Every stage of the game's table, a few turns each: every turn comes to rest and every check sees
+// the board's pictures match its records (pails, eggs, ice, flowers, dirt, lawn, the pig, bosses).
+TEST(TurnPlay, EveryStageOfTheTablePlaysAFewTurns) {
+    StageTable table;
+    ASSERT_TRUE(table.loadDefault());
+    // The sanitizer build runs ten times slower: it plays every tenth stage, the plain build all.
+    const int stride = test_support::addressSanitized() ? 10 : 1;
+    for (int stageId = 1; stageId <= table.getStageTotalCount(); stageId += stride) {
+        Play play(stageId, 17);
+        for (int turn = 0; turn < 3 && !play.host->board().isSettled(); ++turn) {
+            const auto swaps = matchingSwaps(play.host->board());
+            if (swaps.empty()) break;
+            play.touchSwap(swaps.back().first, swaps.back().second);
+            ASSERT_TRUE(play.settle()) << "stage " << stageId << " turn " << turn << " never came to rest";
+        }
         EXPECT_EQ(play.faults, "") << "stage " << stageId;
     }
 }
