@@ -211,7 +211,7 @@ public:
     /// The hint sequence name of a value ("apple", "grapezang", "chong", ...), empty for none.
     static std::string hintSequenceName(int value);
 
-    // --- eggs, flowers, pails and ice (BoardModelSpecials.cpp) ---
+    // --- eggs, flowers, pails and ice (BoardModelPieces.cpp) ---
     /// Advances each listed egg that is not iced (a hatched animal empties its cell and tallies 1
     /// unit); the list becomes cb_cornerEggList.
     void UpdateEggsStatus(const std::vector<int>& eggCells);
@@ -225,7 +225,7 @@ public:
     /// The key of a pail's water targets in cb_destinationWater.
     static constexpr int waterKey(int pailCell) { return 20000 + pailCell; }
 
-    // --- pig thief (BoardModelSpecials.cpp) ---
+    // --- pig thief (BoardModelPieces.cpp) ---
     /// The pig takes a cell: the given one, or a random listed radish other than the selected cell
     /// that still holds a movable radish. Answers the cell taken, or nothing.
     std::optional<int> stealCell(std::optional<int> cell);
