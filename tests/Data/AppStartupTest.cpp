@@ -83,11 +83,6 @@ StartupParts tracedDataParts(std::shared_ptr<SaveStore> store) {
     return p;
 }
 
-engine::DirectorConfig logicOnly() {
-    engine::DirectorConfig c;
-    c.render = false;
-    return c;
-}
 
 class AppStartupTest : public data_test::DataTest {
 protected:
@@ -131,7 +126,7 @@ protected:
         }
     }
 
-    engine::Director m_director{logicOnly()};
+    engine::Director m_director{engine::DirectorConfig::logicOnly()};
     std::shared_ptr<engine::NullAudioBackend> m_audio = std::make_shared<engine::NullAudioBackend>();
     std::shared_ptr<App> m_app;
 };

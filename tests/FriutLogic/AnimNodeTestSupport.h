@@ -106,12 +106,6 @@ public:
 /// A running headless scene with the game's assets; the layer the nodes are added to.
 class SceneFixture : public ::testing::Test {
 protected:
-    static engine::DirectorConfig logicOnly() {
-        engine::DirectorConfig c;
-        c.headless = true;
-        c.render = false;
-        return c;
-    }
     SceneFixture() {
         layoutControllers().clear();
         director.runWithScene(scene);
@@ -123,7 +117,7 @@ protected:
     void step(double seconds) { director.stepSeconds(seconds); }
 
     test_support::LogCapture log;  // first in, last out: the director's teardown may still log
-    engine::Director director{logicOnly()};
+    engine::Director director{engine::DirectorConfig::logicOnly()};
     std::shared_ptr<engine::Scene> scene = engine::Scene::create();
     engine::Node::Ptr stage = engine::Node::create();
 };

@@ -31,13 +31,6 @@ namespace {
 
 constexpr float kFrame = 1.f / 60.f;
 
-engine::DirectorConfig logicOnly() {
-    engine::DirectorConfig c;
-    c.headless = true;
-    c.render = false;
-    return c;
-}
-
 // A running headless scene stepped frame by frame, on the game's own layouts.
 class HeroSceneTest : public ::testing::Test {
 protected:
@@ -56,7 +49,7 @@ protected:
     }
 
     test_support::LogCapture log;
-    engine::Director director{logicOnly()};
+    engine::Director director{engine::DirectorConfig::logicOnly()};
     std::shared_ptr<engine::Scene> scene = engine::Scene::create();
 };
 

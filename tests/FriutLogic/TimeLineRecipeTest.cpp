@@ -73,15 +73,10 @@ private:
     std::shared_ptr<engine::Node> m_top;
 };
 
-engine::DirectorConfig logicOnly() {
-    engine::DirectorConfig c;
-    c.render = false;
-    return c;
-}
 
 // One pass over a scripted board with oranges (2) as the target, played on the stepped clock.
 struct RecipePass {
-    explicit RecipePass(const std::vector<std::string>& rows) : director(logicOnly()), board(random) {
+    explicit RecipePass(const std::vector<std::string>& rows) : director(engine::DirectorConfig::logicOnly()), board(random) {
         auto scene = engine::Scene::create();
         top = engine::Layer::create();
         scene->addChild(top);

@@ -169,7 +169,7 @@ struct TurnRig {
     explicit TurnRig(const std::vector<std::string>& rows, std::vector<ItemTarget> targets = {{30, 1}},
                      int moves = 20, std::vector<SpawnableItem> spawn = {}, TeachDataPlayer* teach = nullptr,
                      int stageId = 50)
-        : director(config()) {
+        : director(engine::DirectorConfig::logicOnly()) {
         scene = engine::Scene::create();
         director.runWithScene(scene);
         if (spawn.empty())
@@ -192,11 +192,6 @@ struct TurnRig {
         board->initData(args, stage);
         board->initUI();
         scene->addChild(board->getLayer());
-    }
-    static engine::DirectorConfig config() {
-        engine::DirectorConfig c;
-        c.render = false;
-        return c;
     }
     /// Steps the clock until the board waits for the player again (or `limit` seconds pass).
     bool runUntilIdle(double limit = 20) {

@@ -214,11 +214,7 @@ protected:
     }
     void step(float seconds) { director.stepSeconds(seconds); }
 
-    engine::Director director{[] {
-        engine::DirectorConfig c;
-        c.render = false;
-        return c;
-    }()};
+    engine::Director director{engine::DirectorConfig::logicOnly()};
     std::shared_ptr<engine::FakeClock> clock = std::make_shared<engine::FakeClock>(static_cast<double>(kT0));
     std::shared_ptr<engine::NullAudioBackend> audio = std::make_shared<engine::NullAudioBackend>();
     std::shared_ptr<FakeWorld> world = std::make_shared<FakeWorld>();

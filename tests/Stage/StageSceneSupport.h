@@ -54,11 +54,6 @@ inline std::vector<std::vector<int>> boardOf(const std::map<int, std::vector<int
 
 class StageSceneTest : public ::testing::Test {
 protected:
-    static engine::DirectorConfig logicOnly() {
-        engine::DirectorConfig c;
-        c.render = false;
-        return c;
-    }
 
     void SetUp() override {
         static std::atomic<int> serial{0};
@@ -143,7 +138,7 @@ protected:
     }
     void seconds(float s) { frames(static_cast<int>(s / kDt + 0.5f)); }
 
-    engine::Director director{logicOnly()};
+    engine::Director director{engine::DirectorConfig::logicOnly()};
     std::shared_ptr<engine::FakeClock> clock = std::make_shared<engine::FakeClock>(kT0);
     std::shared_ptr<engine::NullAudioBackend> audio = std::make_shared<engine::NullAudioBackend>();
     test_support::LogCapture log;

@@ -35,11 +35,6 @@ public:
 /// each test, before the director goes.
 class StageFixture : public ::testing::Test {
 protected:
-    static engine::DirectorConfig logicOnly() {
-        engine::DirectorConfig c;
-        c.render = false;
-        return c;
-    }
     void SetUp() override {
         director.runWithScene(scene);
         scene->addChild(top);
@@ -58,7 +53,7 @@ protected:
     }
     void seconds(float s) { frames(static_cast<int>(s / kDt + 0.5f)); }
 
-    engine::Director director{logicOnly()};
+    engine::Director director{engine::DirectorConfig::logicOnly()};
     std::shared_ptr<engine::Scene> scene = engine::Scene::create();
     engine::Node::Ptr top = engine::Layer::create();
     std::shared_ptr<CountingBoard> board = std::make_shared<CountingBoard>();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Director.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -150,11 +152,6 @@ TEST_F(StageTimeLineEffectsTest, EveryMadeEffectHasANodeAndPlaysOnTheTopLayer) {
 
 class StageStartupTest : public ::testing::Test {
 protected:
-    static engine::DirectorConfig logicOnly() {
-        engine::DirectorConfig c;
-        c.render = false;
-        return c;
-    }
     void SetUp() override {
         m_dir = (std::filesystem::temp_directory_path() /
                  ("stage-startup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
@@ -180,7 +177,7 @@ protected:
         return *m_app;
     }
 
-    engine::Director m_director{logicOnly()};
+    engine::Director m_director{engine::DirectorConfig::logicOnly()};
     std::string m_dir;
     std::shared_ptr<App> m_app;
 };

@@ -15,11 +15,6 @@
 
 namespace {
 
-engine::DirectorConfig headless() {
-    engine::DirectorConfig c;
-    c.render = false;
-    return c;
-}
 
 // Every swap of two neighbours that makes a line, in cell order.
 std::vector<std::pair<int, int>> matchingSwaps(const FruitChessBox& board) {
@@ -74,7 +69,7 @@ std::string pictureFaults(FruitChessBox& board, bool firstCheck = false) {
 }
 
 struct Play {
-    explicit Play(int stageId, std::uint64_t seed) : director(headless()), random(seed) {
+    explicit Play(int stageId, std::uint64_t seed) : director(engine::DirectorConfig::logicOnly()), random(seed) {
         EXPECT_TRUE(table.loadDefault());
         auto record = table.stageInfoForId(stageId);
         EXPECT_TRUE(record) << stageId;

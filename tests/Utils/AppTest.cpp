@@ -59,11 +59,6 @@ private:
     bool m_effects;
 };
 
-engine::DirectorConfig logicOnly() {
-    engine::DirectorConfig c;
-    c.render = false;
-    return c;
-}
 
 // A fresh folder, director, clock and silent audio per test; the App is made by the test.
 class AppTest : public ::testing::Test {
@@ -140,7 +135,7 @@ protected:
     }
 
     std::string m_dir;
-    engine::Director m_director{logicOnly()};
+    engine::Director m_director{engine::DirectorConfig::logicOnly()};
     std::shared_ptr<engine::FakeClock> m_clock = std::make_shared<engine::FakeClock>(kT0);
     std::shared_ptr<engine::NullAudioBackend> m_audio = std::make_shared<engine::NullAudioBackend>();
     std::shared_ptr<CountingWallet> m_wallet = std::make_shared<CountingWallet>();

@@ -780,7 +780,7 @@ int playTurns(const Options& o) {
         if (!record) throw InputError("no stage " + std::to_string(*o.stage));
         stage = *record;
     }
-    engine::DirectorConfig config;
+    engine::DirectorConfig config = engine::DirectorConfig::logicOnly();
     config.render = o.shots.has_value();
     engine::Director director(config);
     auto scene = engine::Scene::create();

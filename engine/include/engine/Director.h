@@ -29,6 +29,13 @@ class Scheduler;
 class TouchDispatcher;
 
 struct DirectorConfig {
+    /// Headless with no renderer: for logic that draws nothing (tests, bots, tools).
+    static DirectorConfig logicOnly() {
+        DirectorConfig c;
+        c.render = false;
+        return c;
+    }
+
     bool headless = true;
     /// Headless: build an offscreen renderer (off for pure-logic tests that draw nothing).
     bool render = true;
