@@ -36,6 +36,8 @@ constexpr int kWinStage = 10;
 constexpr int kWinBonus = 1;
 // 16 moves, and a target of four flowers that the board grows only when it is played for them.
 constexpr int kLoseStage = 15;
+// The frontier stage, classic: its targets fall well before its 15 moves, so hero mode plays the rest.
+constexpr int kHeroStage = 1;
 
 class StagePlayScriptTest : public stagescene::StageSceneTest {
 protected:
@@ -255,6 +257,25 @@ TEST_F(StagePlayScriptTest, AStageWhoseMovesRunOutOffersTheContinueScreen) {
     EXPECT_EQ(progress.getCurentStageId(), 1);
     EXPECT_EQ(progress.StageStarInfo(kLoseStage), 0);
     writeScript("lose", m_frame, kLoseStage, 0);
+}
+
+TEST_F(StagePlayScriptTest, AClassicStageMetWithMovesLeftPlaysHeroModeToItsLastMoveAndIsWon) {
+    startAsTheBinary(kHeroStage);
+    const size_t screensBefore = m_stage->layer->getChildrenCount();
+    play(Aim::Win);
+    FruitChessBox& board = *m_stage->fruitChessBox;
+    ASSERT_TRUE(board.isSettled());
+    EXPECT_TRUE(board.cb_isEnterHeroMode) << "the targets were met with moves left";
+    EXPECT_EQ(board.cb_remainNumberOfTurns, 0) << "hero mode plays every move that is left";
+    EXPECT_TRUE(board.checkFinishMission());
+    StageDataPlayer& progress = *m_app->registry().stageDataPlayer;
+    int waited = 0;
+    while (progress.StageStarInfo(kHeroStage) == 0 && waited++ < 600) step();
+    EXPECT_GT(progress.StageStarInfo(kHeroStage), 0);
+    EXPECT_EQ(progress.getCurentStageId(), 2) << "winning the frontier stage moves the frontier on";
+    EXPECT_TRUE(screenAdded(screensBefore));
+    for (int i = 0; i < 60; ++i) step();
+    writeScript("hero", m_frame, kHeroStage, 0);
 }
 
 }  // namespace

@@ -46,6 +46,12 @@ grep -q '^progress: frontier 1 stars 10:[123]$' "$WORK/win.out" ||
 grep -q '^progress: frontier 1 stars 10:[123]$' <(saved win) || fail "win run: saved $(saved win)"
 grep -q '^balances: beans [1-9]' "$WORK/win.out" || fail "win run: no balances line"
 
+# A classic frontier stage met with moves left: hero mode plays the rest, the win moves the frontier.
+play hero
+grep -q '^progress: frontier 2 stars 1:[123]$' "$WORK/hero.out" ||
+    fail "hero run: $(grep '^progress' "$WORK/hero.out")"
+grep -q '^progress: frontier 2 stars 1:[123]$' <(saved hero) || fail "hero run: saved $(saved hero)"
+
 # Quitting in the middle of a cascade: every pending step of the board dies with it (the sanitizer
 # build watches this run too).
 "$PLOVENDA" --headless $(cat "$WORK/scripts/win.args") --data-dir "$WORK/quit" \

@@ -6,8 +6,9 @@
 A strip is one row of equal glyph cells; a digit label picks the cell of character c at
 (c - '0') * glyph width, so the glyphs after '9' are ':', ';', '<' and '=', in that order.
 What those four mean differs by strip (a "none left" plus on the prop counters, a percent sign on
-the small numbers); the small strip needs all four: the boss unit sign ';', the bean sign '<' of
-the exchange balance and the clock colon '=' of the heart countdown.
+the small numbers); the small strip needs all four: the slash ':' between a target's count and its
+amount ("3:10" reads 3/10), the boss unit sign ';', the bean sign '<' of the exchange balance and
+the clock colon '=' of the heart countdown.
 
 Every glyph is a centre line in a 47 x 66 cell (the skeletons of font_gen.py), scaled to the
 strip's cell and drawn as a shadow, a dark outline, a light body and (on the larger strips) a thin
@@ -23,6 +24,7 @@ from font_gen import SKELETONS  # noqa: E402  (one hand for every number in the 
 CELL_W, CELL_H = 47.0, 66.0
 
 COLON = "M 23.5 23.59 L 23.5 23.9 M 23.5 41.64 L 23.5 41.95"
+SLASH = "M 33.5 12.5 L 13.5 53.5"
 PERCENT = "M 34.08 14.26 L 12.92 49.1 M 16.03 14.88 L 16.03 23.59 M 30.97 39.77 L 30.97 48.48"
 PLUS = "M 23.5 20.484 L 23.5 45.988 M 10.733 33.236 L 36.267 33.236"
 TIMES = "M 14.167 25.457 L 32.833 44.126 M 32.833 25.457 L 14.167 44.126"
@@ -36,7 +38,7 @@ STRIPS = {
     # name: cell size, how much the skeleton is narrowed to fit the cell, colours, the glyphs after
     # '9', the glint's colour (none on the small strip)
     "shuzi_18": {"w": 18, "h": 32, "squeeze": 0.32, "line": "#5A3214", "body": "#FFFFFF", "glint": None,
-                 "extras": [COLON, PERCENT, BEAN, COLON]},
+                 "extras": [SLASH, PERCENT, BEAN, COLON]},
     "shuzi_32": {"w": 32, "h": 56, "squeeze": 0.60, "line": "#5A3214", "body": "#FFFFFF", "glint": "#FFFFFF",
                  "extras": [PLUS, TIMES, BEAN, COLON]},
     "shuzi_47": {"w": 47, "h": 66, "squeeze": 1.0, "line": "#7A3A00", "body": "#FFD23A", "glint": "#FFF6B0",
