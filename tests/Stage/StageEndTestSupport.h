@@ -200,6 +200,18 @@ protected:
         return n;
     }
 
+    /// Taps beside and on a screen over the stage and answers how many of the taps reached a
+    /// listener standing for the board (touch priority -8) under it.
+    int tapsReachingTheBoard() {
+        int boardTouches = 0;
+        auto listener = std::make_shared<engine::TouchListener>();
+        listener->onBegan = [&](const engine::Touch&) { return ++boardTouches, true; };
+        director.touchDispatcher().addListener(listener, stageScene, -8);
+        tap({320, 100});
+        tap({320, 600});
+        director.touchDispatcher().removeListener(listener.get());
+        return boardTouches;
+    }
     /// A touch down and up at a design point.
     void tap(engine::Vec2 at) {
         ++m_touchId;

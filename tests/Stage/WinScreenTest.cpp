@@ -240,13 +240,7 @@ TEST_F(WinScreenTest, ButtonsAreServedBeforeTheScreensClaimWhichSwallowsTheRest)
         EXPECT_EQ(b->getTouchPriority(), -11);
     }
     // The board under the screen hears nothing.
-    int boardTouches = 0;
-    auto listener = std::make_shared<engine::TouchListener>();
-    listener->onBegan = [&](const engine::Touch&) { return ++boardTouches, true; };
-    director.touchDispatcher().addListener(listener, stageScene, -8);
-    tap({320, 100});
-    tap({320, 600});
-    EXPECT_EQ(boardTouches, 0);
+    EXPECT_EQ(tapsReachingTheBoard(), 0);
     EXPECT_EQ(board->exits, 0);
 }
 
