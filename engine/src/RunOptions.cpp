@@ -37,6 +37,12 @@ bool parseUnsigned(const std::string& s, uint64_t& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
+std::string numberText(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
 // Distinct colours of a picture, capped: enough for tests to tell a real frame from a blank one.
 size_t countColours(const Image& image, size_t cap) {
     std::unordered_set<uint32_t> seen;
@@ -108,18 +114,22 @@ RunOptionsParse parseRunOptions(const std::vector<std::string>& args) {
             if (!value(v)) return fail("--screenshot needs T:FILE");
             auto colon = v.find(':');
             double t = 0;
-            if (colon == std::string::npos || !parseDouble(v.substr(0, colon), t) || t < 0 || colon + 1 >= v.size()) {
-                return fail("--screenshot needs T:FILE (T seconds >= 0), got '" + v + "'");
+            if (colon == std::string::npos || !parseDouble(v.substr(0, colon), t) || t < 0 ||
+                t > RunOptions::kMaxGameSeconds || colon + 1 >= v.size()) {
+                return fail("--screenshot needs T:FILE (T seconds from 0 to " + numberText(RunOptions::kMaxGameSeconds) +
+                            "), got '" + v + "'");
             }
             o.screenshots.push_back({t, v.substr(colon + 1)});
         } else if (arg == "--quit-after") {
             double s = 0;
-            if (!value(v) || !parseDouble(v, s) || s < 0) return fail("--quit-after needs seconds >= 0");
+            if (!value(v) || !parseDouble(v, s) || s < 0 || s > RunOptions::kMaxGameSeconds)
+                return fail("--quit-after needs seconds from 0 to " + numberText(RunOptions::kMaxGameSeconds));
             o.quitAfter = s;
         } else if (arg == "--speed") {
             double k = 0;
-            if (!value(v) || !parseDouble(v, k) || k <= 0 || k > 1000) {
-                return fail("--speed needs a time scale above 0 (1 = normal)");
+            if (!value(v) || !parseDouble(v, k) || k < RunOptions::kMinSpeed || k > RunOptions::kMaxSpeed) {
+                return fail("--speed needs a time scale from " + numberText(RunOptions::kMinSpeed) + " to " +
+                            numberText(RunOptions::kMaxSpeed) + " (1 = normal)");
             }
             o.speed = k;
         } else if (arg == "--seed") {
@@ -160,10 +170,11 @@ std::string runOptionsHelp(const std::string& program) {
            "\n"
            "  --headless          no window: step fixed frames as fast as possible, then exit\n"
            "  --script FILE       timed touches from a JSON file (see docs/engine.md)\n"
-           "  --screenshot T:FILE save the screen as PNG at T seconds of game time (repeatable)\n"
-           "  --quit-after S      stop after S seconds of game time (headless default: last\n"
-           "                      screenshot + 0.1 s, or 5 s)\n"
-           "  --speed K           time scale: 2 runs twice as fast\n"
+           "  --screenshot T:FILE save the screen as PNG at T seconds of game time, T up to 3600\n"
+           "                      (repeatable)\n"
+           "  --quit-after S      stop after S seconds of game time, up to 3600 (headless default:\n"
+           "                      last screenshot + 0.1 s, or 5 s)\n"
+           "  --speed K           time scale from 0.01 to 1000: 2 runs twice as fast\n"
            "  --seed N            seed of the random source\n"
            "  --data-dir DIR      where saves and settings go\n"
            "  --lang CODE         language: en zh fr it de es ru ko ja pt nl id hi ms fil th vi\n"

@@ -15,6 +15,7 @@ std::optional<int> wholeNumber(const std::string& s) {
 
 GameOptionsParse takeGameOptions(const std::vector<std::string>& args, int stageCount) {
     GameOptionsParse out;
+    bool stageGiven = false;
     bool bonusGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -27,6 +28,13 @@ GameOptionsParse takeGameOptions(const std::vector<std::string>& args, int stage
             out.rest.push_back(args[i]);
             continue;
         }
+        // A second value would silently replace the first: say so instead.
+        bool& given = name == "--stage" ? stageGiven : bonusGiven;
+        if (given) {
+            out.error = name + " is given twice";
+            return out;
+        }
+        given = true;
         if (!value && i + 1 < args.size()) value = args[++i];
         const std::optional<int> n = value ? wholeNumber(*value) : std::nullopt;
         if (name == "--stage") {
@@ -41,7 +49,6 @@ GameOptionsParse takeGameOptions(const std::vector<std::string>& args, int stage
                 return out;
             }
             out.options.bonus = *n;
-            bonusGiven = true;
         }
     }
     if (bonusGiven && !out.options.stage) out.error = "--bonus needs --stage";

@@ -108,6 +108,9 @@ void ShareKitManger::write(const nlohmann::json& line) {
 bool GF_CallbackGems(const nlohmann::json& count) { return ShareKitManger::getInstance()->receiveGemsReward(count); }
 
 nlohmann::json gemsRewardFromText(std::string_view text) {
+    // The JSON reader skips blanks around a number; a reward text is the number alone.
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    if (text.empty() || blank(text.front()) || blank(text.back())) return std::string(text);
     nlohmann::json parsed = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_number()) return std::string(text);
     return parsed;

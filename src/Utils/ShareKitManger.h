@@ -88,6 +88,6 @@ private:
 
 /// Called by the native side when the offer wall grants diamonds: getInstance()->receiveGemsReward.
 bool GF_CallbackGems(const nlohmann::json& count);
-/// A reward as the native side sends it in text ("25"): the number when the text is one, else the
-/// text itself (which the reward check then refuses).
+/// A reward as the native side sends it in text ("25"): the number when the text is one and nothing
+/// else (no blanks around it), else the text itself (which the reward check then refuses).
 nlohmann::json gemsRewardFromText(std::string_view text);

@@ -566,7 +566,9 @@ TEST(GameOptionsTest, StageAndBonusAreTakenAndTheRestLeft) {
                                          {{"--stage", "x1"}, "--stage needs"},
                                          {{"--stage", "4", "--bonus", "3"}, "--bonus needs a boss bonus"},
                                          {{"--stage", "4", "--bonus=-1"}, "--bonus needs a boss bonus"},
-                                         {{"--bonus", "1"}, "--bonus needs --stage"}}) {
+                                         {{"--bonus", "1"}, "--bonus needs --stage"},
+                                         {{"--stage", "4", "--stage=5"}, "--stage is given twice"},
+                                         {{"--stage", "4", "--bonus", "1", "--bonus", "2"}, "--bonus is given twice"}}) {
         const auto parsed = takeGameOptions(b.args);
         EXPECT_NE(parsed.error.find(b.message), std::string::npos) << parsed.error;
     }

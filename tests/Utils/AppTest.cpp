@@ -462,7 +462,7 @@ TEST_F(AppTest, OnceTheMapHasJoinedARewardRefreshesItsBalancesAndShowsTheTip) {
 
 TEST_F(AppTest, BadRewardsAreRefusedWithALogLine) {
     App& app = start(recordingParts());
-    for (const char* bad : {"0", "-5", "abc", "2.5", "10001", "", "25 gems", "nan"}) {
+    for (const char* bad : {"0", "-5", "abc", "2.5", "10001", "", "25 gems", "nan", " 5", "5 ", "5\n"}) {
         m_log.clear();
         EXPECT_FALSE(app.deliverReward(bad)) << bad;
         EXPECT_TRUE(m_log.contains("refused")) << bad;

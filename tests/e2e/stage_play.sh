@@ -64,7 +64,7 @@ grep -q '^progress: frontier 1 stars none$' "$WORK/lose.out" ||
 grep -q '^progress: frontier 1 stars none$' <(saved lose) || fail "lose run: saved $(saved lose)"
 
 # Bad stage options: a message and exit 2, never a start.
-for line in "--stage" "--stage 0" "--stage 161" "--stage two" "--stage 10 --bonus 3" "--bonus 1" "--stage=4 --bonus=-1"; do
+for line in "--stage" "--stage 0" "--stage 161" "--stage two" "--stage 10 --bonus 3" "--bonus 1" "--stage=4 --bonus=-1" "--stage 3 --stage 4"; do
     # shellcheck disable=SC2086
     "$PLOVENDA" --headless $line >"$WORK/bad.out" 2>"$WORK/bad.err"
     rc=$?

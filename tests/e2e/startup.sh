@@ -51,9 +51,9 @@ run reward2 --data-dir "$WORK/reward" --reward 25
 grep -c '"credited":true' "$WORK/reward/native_bridge.jsonl" | grep -qx 2 || fail "reward: bridge log"
 
 # Bad rewards: each refused with a line, nothing credited, the game runs on.
-run bad --data-dir "$WORK/reward" --reward 0 --reward abc --reward -3 --reward 2.5 --reward 99999
+run bad --data-dir "$WORK/reward" --reward 0 --reward abc --reward -3 --reward 2.5 --reward 99999 --reward ' 5'
 [ "$(balances bad)" = "balances: beans 2000 diamonds 100" ] || fail "bad rewards: $(balances bad)"
-[ "$(grep -c 'offer-wall reward .* refused' "$WORK/bad.err")" -eq 5 ] || fail "bad rewards: $(cat "$WORK/bad.err")"
+[ "$(grep -c 'offer-wall reward .* refused' "$WORK/bad.err")" -eq 6 ] || fail "bad rewards: $(cat "$WORK/bad.err")"
 "$PLOVENDA" --headless --reward >/dev/null 2>"$WORK/noval.err"
 [ $? -eq 2 ] || fail "--reward without a value must be a command-line error"
 

@@ -44,6 +44,15 @@ TEST(RunOptionsParse, GoodCommandLinesGiveTheirOptions) {
         {"--quit-after=12.25", with([](RunOptions& o) { o.quitAfter = 12.25; })},
         {"--speed 4", with([](RunOptions& o) { o.speed = 4.0; })},
         {"--speed 0.5", with([](RunOptions& o) { o.speed = 0.5; })},
+        // The ends of the ranges are allowed.
+        {"--speed 0.01 --quit-after 3600", with([](RunOptions& o) {
+             o.speed = 0.01;
+             o.quitAfter = 3600.0;
+         })},
+        {"--speed 1000 --screenshot 3600:z.png", with([](RunOptions& o) {
+             o.speed = 1000.0;
+             o.screenshots = {{3600.0, "z.png"}};
+         })},
         {"--seed 18446744073709551615", with([](RunOptions& o) { o.seed = 18446744073709551615ull; })},
         {"--seed 0", with([](RunOptions& o) { o.seed = 0; })},
         {"--data-dir /tmp/x", with([](RunOptions& o) { o.dataDir = "/tmp/x"; })},
@@ -76,6 +85,14 @@ TEST(RunOptionsParse, BadCommandLinesGiveAnErrorNamingTheProblem) {
         {"--speed -1", "--speed"},
         {"--speed inf", "--speed"},
         {"--speed 2x", "--speed"},
+        // Values that would keep a headless run going for ever, or near enough.
+        {"--speed 1e-30", "--speed"},
+        {"--speed 0.009", "--speed"},
+        {"--speed 1001", "--speed"},
+        {"--quit-after 1e30", "--quit-after"},
+        {"--quit-after 3600.5", "--quit-after"},
+        {"--screenshot 1e30:a.png", "T:FILE"},
+        {"--screenshot 3601:a.png", "T:FILE"},
         {"--seed -1", "--seed"},
         {"--seed 1.5", "--seed"},
         {"--seed 99999999999999999999", "--seed"},

@@ -22,6 +22,12 @@ struct ScreenshotRequest {
 };
 
 struct RunOptions {
+    /// Limits of the timed options, so every headless run ends within a bounded number of frames:
+    /// --quit-after and screenshot times at most an hour of game time, --speed from 1/100 to 1000.
+    static constexpr double kMaxGameSeconds = 3600.0;
+    static constexpr double kMinSpeed = 0.01;
+    static constexpr double kMaxSpeed = 1000.0;
+
     bool headless = false;
     std::string scriptPath;                      // --script FILE, empty when none
     std::vector<ScreenshotRequest> screenshots;  // in the order given
