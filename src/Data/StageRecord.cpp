@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdint>
 
 using nlohmann::json;
@@ -27,16 +28,22 @@ const json* optionalMember(const json& obj, const char* key) {
 }
 
 int wholeNumber(const json& v, const std::string& path) {
-    // Accept 5 and 5.0 alike (hand-edited files), never 5.5.
+    // Accept 5 and 5.0 alike (hand-edited files), never 5.5. Every range is checked before a
+    // conversion: an unsigned above 2^63 or a double like 1e300 must not wrap or overflow.
+    if (v.is_number_unsigned()) {
+        const auto n = v.get<uint64_t>();
+        if (n > static_cast<uint64_t>(INT32_MAX)) fail(path, "is out of range");
+        return static_cast<int>(n);
+    }
     if (v.is_number_integer()) {
-        auto n = v.get<long long>();
+        const auto n = v.get<int64_t>();
         if (n < INT32_MIN || n > INT32_MAX) fail(path, "is out of range");
         return static_cast<int>(n);
     }
     if (v.is_number_float()) {
-        double d = v.get<double>();
-        if (d != static_cast<double>(static_cast<long long>(d)) || d < INT32_MIN || d > INT32_MAX)
-            fail(path, "must be a whole number");
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || std::floor(d) != d) fail(path, "must be a whole number");
+        if (d < static_cast<double>(INT32_MIN) || d > static_cast<double>(INT32_MAX)) fail(path, "is out of range");
         return static_cast<int>(d);
     }
     fail(path, "must be a whole number");

@@ -116,6 +116,18 @@ TEST(StageRecord, BrokenRecordsNameTheBadField) {
         {"zero moves", [](json& j) { j["level"]["numberOfTurns"] = 0; }, "level.numberOfTurns must be above 0"},
         {"fractional moves", [](json& j) { j["level"]["numberOfTurns"] = 2.5; },
          "level.numberOfTurns must be a whole number"},
+        // Range checks come before any conversion (the sanitizer watches these).
+        {"moves far out of range", [](json& j) { j["level"]["numberOfTurns"] = 1e300; },
+         "level.numberOfTurns is out of range"},
+        {"moves far below range", [](json& j) { j["level"]["numberOfTurns"] = -1e300; },
+         "level.numberOfTurns is out of range"},
+        {"moves just past int", [](json& j) { j["level"]["numberOfTurns"] = 2147483648.0; },
+         "level.numberOfTurns is out of range"},
+        {"id of 2^63", [](json& j) { j["id"] = uint64_t{1} << 63; }, "id is out of range"},
+        {"id of 2^64 - 1", [](json& j) { j["id"] = UINT64_MAX; }, "id is out of range"},
+        {"id of -2^63", [](json& j) { j["id"] = INT64_MIN; }, "id is out of range"},
+        {"weight just past int", [](json& j) { j["level"]["spawnableItems"][0]["weight"] = 2147483648LL; },
+         "level.spawnableItems[0].weight is out of range"},
         {"two stars",
          [](json& j) {
              j["level"]["starlevel"] = {100, 110};
@@ -151,6 +163,20 @@ TEST(StageRecord, BrokenRecordsNameTheBadField) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_THROW(stageRecordFromJson(j), StageRecordError);
     }
+}
+
+TEST(StageRecord, HugeNumbersInTheTextAreOutOfRangeNotWrapped) {
+    json j = loadJson("stage_10.json");
+    for (const char* number : {"1e300", "18446744073709551615", "9223372036854775808", "-9223372036854775809"}) {
+        std::string text = j.dump();
+        const std::string from = "\"numberOfTurns\":" + std::to_string(j["level"]["numberOfTurns"].get<int>());
+        text.replace(text.find(from), from.size(), std::string("\"numberOfTurns\":") + number);
+        std::string error;
+        EXPECT_FALSE(tryStageRecordFromText(text, &error).has_value()) << number;
+        EXPECT_NE(error.find("level.numberOfTurns is out of range"), std::string::npos) << number << ": " << error;
+    }
+    j["level"]["numberOfTurns"] = 2147483647.0;  // the largest int, written as a double, still reads
+    EXPECT_EQ(stageRecordFromJson(j).level.numberOfTurns, 2147483647);
 }
 
 TEST(StageRecord, BadJsonTextIsAnErrorNotACrash) {

@@ -125,6 +125,8 @@ TEST(StageValidator, ReportsBrokenForm) {
         {"moves zero", 7, [](json& r) { r["level"]["numberOfTurns"] = 0; }, "level.numberOfTurns", "must be 1 to 99"},
         {"moves as text", 7, [](json& r) { r["level"]["numberOfTurns"] = "20"; }, "level.numberOfTurns", "whole number"},
         {"moves as fraction", 7, [](json& r) { r["level"]["numberOfTurns"] = 20.5; }, "level.numberOfTurns", "whole number"},
+        {"moves of 2^64 - 1", 7, [](json& r) { r["level"]["numberOfTurns"] = UINT64_MAX; }, "level.numberOfTurns",
+         "must be 1 to 99, not 18446744073709551615"},
         {"id out of range", 161, [](json&) {}, "id", "must be 1 to 160"},
         {"typo in a field", 7, [](json& r) { r["level"]["numberOfTurn"] = 3; }, "level.numberOfTurn", "not a field"},
         {"two stars", 7, [](json& r) { r["level"]["starlevel"] = {100, 130}; }, "level.starlevel", "exactly 3"},
