@@ -115,6 +115,25 @@ const DropCase kDropCases[] = {
      {20, 18, 11, 10, 3, 2},
      {}},
     {"TopCellWithoutAnExitStaysEmpty", {}, {4}, {4, 12}, {}, {}, {4, 12}},
+    // Exit 3's first piece rests, then slides on into 10 under the block at 2: the next piece of
+    // exit 3 still enters two cells above it.
+    {"SpawnAfterASlideEntersAboveThePreviousOne",
+     {1, 2},
+     {},
+     {26, 27, 28},
+     {{28, 20, 0, 0, {{28}}},
+      {27, 19, 0, 0, {{27}}},
+      {26, 18, 0, 0, {{26}}},
+      {20, 12, 0, 0, {{20}}},
+      {19, 11, 0, 0, {{19}}},
+      {18, 10, 0, 0, {{18}}},
+      {12, 4, 0, 0, {{12}}},
+      {11, 3, 0, 0, {{11}}},
+      spawned(10, 3, 1, {{3}, {3}, {10, 0, true}}),
+      spawned(4, 4, 1, {{4}, {4}}),
+      spawned(3, 3, 2, {{3, 1}, {3}})},
+     {28, 27, 26, 20, 19, 18, 12, 11, 10, 4, 3},
+     {}},
     {"SourceEmptiedByAnEarlierChainMovesNothing",
      {10, 11, 12, 20},
      {},
@@ -324,6 +343,19 @@ TEST_F(Harvest, SourcesAreCollectedOncePerCell) {
     EXPECT_TRUE(board.cb_dropDirectBorrowlistIndex.empty());
     remove({5, 13});
     EXPECT_EQ(board.cb_dropexitlistIndex, (std::vector<int>{5})) << "a run reaching the top row feeds from its exit";
+}
+
+TEST_F(Harvest, ChainGoesOnPastASourceAnEarlierChainEmptied) {
+    // The cascade of a stage-like board: an earlier chain empties the sources 26 and 18 before their
+    // own chains run; each still hands on to its refill source, and no empty record moves.
+    place({"* 5i 1i 1i 5 # 1 5i", "5i F 4 5 4 1 1 4", "3 5i 4 1 3 5 5 4", "# 5 1 4 4 3 5 3",
+           "5 4 1 1i 5 3 1 5", "5 3 3 1 5 3 5 1", "5 1i 3 1 # 5 3 1", "1 4 5 5 # # 3 5"});
+    remove({52, 49, 44, 41, 36, 33});
+    board.dealDropDataUpdates();
+    for (int c : board.cb_moveSortTag)
+        EXPECT_NE(pb.status(c), CLEAR_STATUS) << "cell " << c << " received an empty record";
+    board.playAllDropAnim();
+    EXPECT_EQ(board.cb_remainPreRemoveListIndex, (std::vector<int>{11, 17, 19}));
 }
 
 // --- column test and refill source -------------------------------------------------------------

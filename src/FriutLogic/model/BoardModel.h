@@ -300,6 +300,8 @@ public:
     std::vector<int> cb_moveTag;
     std::vector<int> cb_moveSortTag;
     std::vector<int> cb_cb_moveTag;
+    // Pieces each exit cell has spawned in the drop being built: the k-th enters k cells above it.
+    std::array<int, 65> cb_spawnedInDrop{};
 
     std::vector<int> cb_avaiableRmList;
     std::map<int, std::vector<WaterTarget>> cb_destinationWater;  // waterKey(pail cell) -> its targets

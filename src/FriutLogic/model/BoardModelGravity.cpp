@@ -207,16 +207,19 @@ void BoardModel::recordMoved(int cell) {
 
 void BoardModel::spawnInto(int cell, bool resting) {
     CustomGoodsSprite& piece = *cb_cgArray[cell].item;
-    const GoodsPosition start = piece.getPosition();
+    // The k-th piece of this exit in the drop enters k cells above the exit's centre and its path
+    // starts k - 1 cells above it, so it follows the previous one even when that one has rested
+    // and slid away since (its record then no longer tells where the last one entered).
+    const GoodsPosition centre = getXYWithIndex(cell);
+    const int k = ++cb_spawnedInDrop[static_cast<std::size_t>(cell)];
+    const float first = centre.y + cb_GridSize.height * static_cast<float>(k - 1);
     const int value = FruitProbabilityValue();
     const int status = BoardCode::isEggPiece(value) ? WAIT_MERGER : WAIT_STATUS;
-    // The new piece enters one cell above the record's position and its path starts there.
-    piece.initData(value, start.x, start.y + cb_GridSize.height, status, Constants::TERRAIN_NORMAL, *m_random,
+    piece.initData(value, centre.x, first + cb_GridSize.height, status, Constants::TERRAIN_NORMAL, *m_random,
                    m_presenter);
     piece.setCustomGoodsVisible(false);
-    piece.addMovePath({start.x, start.y, false});
+    piece.addMovePath({centre.x, first, false});
     if (resting) {
-        const GoodsPosition centre = getXYWithIndex(cell);
         piece.addMovePath({centre.x, centre.y, false});
         piece.setPosition(centre.x, centre.y);
         recordMoved(cell);
@@ -245,24 +248,35 @@ bool BoardModel::dealData() {
         const int c = cb_currSourceDropIndex;
         const BoardCell& cell = cb_cgArray[c];
         const bool emptyExit = cell.isSpawn() && isEmptyCell(c);
-        // Only a piece that can fall, or an empty exit, starts a move: a source emptied by an
-        // earlier chain and not refilled has nothing to hand down (no ghost piece).
-        if (!emptyExit && !isMovableCell(c)) return movedAny;
+        // A source that an earlier chain emptied (and nothing refilled) hands its refill source on
+        // but does not move itself: an empty record carried down would be a ghost piece.
+        const bool emptySource = !cell.isSpawn() && isEmptyCell(c);
+        if (!emptyExit && !emptySource && !isMovableCell(c)) return movedAny;
 
-        int t = treeTraversalDownWard(c);
-        if (t == c) {
-            if (emptyExit) {
-                spawnInto(c, true);
-                movedAny = true;
+        if (emptySource) {
+            // The walk only tells whether the chain goes on; the record keeps no path from it.
+            std::vector<MovePathPoint>& path = cell.item->cg_movePath;
+            const std::size_t kept = path.size();
+            const int t = treeTraversalDownWard(c);
+            path.resize(kept);
+            // A top-row cell without an exit is its own refill source: nothing comes to it.
+            if (t == c || c <= kRow) return movedAny;
+        } else {
+            int t = treeTraversalDownWard(c);
+            if (t == c) {
+                if (emptyExit) {
+                    spawnInto(c, true);
+                    movedAny = true;
+                }
+                return movedAny;
             }
-            return movedAny;
+            if (emptyExit) {
+                spawnInto(c, false);
+                t = treeTraversalDownWard(c);
+            }
+            exchangeItem(t);
+            movedAny = true;
         }
-        if (emptyExit) {
-            spawnInto(c, false);
-            t = treeTraversalDownWard(c);
-        }
-        exchangeItem(t);
-        movedAny = true;
 
         const int n = treeTraversal(c);
         if (n < 0) {
@@ -274,6 +288,7 @@ bool BoardModel::dealData() {
 }
 
 void BoardModel::dealDropDataUpdates() {
+    cb_spawnedInDrop.fill(0);
     cb_dropdescendtogether.clear();
     for (const auto* list : {&cb_dropDirectBorrowlistIndex, &cb_dropSideByBorrowListIndex, &cb_dropexitlistIndex})
         for (int c : *list)
