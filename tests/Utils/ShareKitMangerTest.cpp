@@ -81,7 +81,7 @@ TEST_F(ShareKitMangerTest, GoodRewardIsCreditedOnceThenShown) {
 TEST_F(ShareKitMangerTest, WholeNumbersInOtherFormsAndTheCapAreAccepted) {
     for (const nlohmann::json& good :
          {nlohmann::json(1), nlohmann::json(10000), nlohmann::json(7.0), nlohmann::json(uint64_t{3}),
-          gemsRewardFromText("40"), gemsRewardFromText(" 2e1 ")})
+          gemsRewardFromText("40"), gemsRewardFromText("2e1")})
         EXPECT_TRUE(m_bridge->receiveGemsReward(good)) << good.dump();
     EXPECT_EQ(m_wallet->credits, (std::vector<int>{1, 10000, 7, 3, 40, 20}));
 }
@@ -116,6 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadReward{"Huge", uint64_t{1} << 63, "above the cap"},
                       BadReward{"HugeFloat", 1e300, "above the cap"}, BadReward{"Text", "25", "not a number"},
                       BadReward{"TextThatIsNoNumber", gemsRewardFromText("lots"), "not a number"},
+                      // A reward text is the number alone: blanks around it are not a number.
+                      BadReward{"TextWithBlanks", gemsRewardFromText(" 2e1 "), "not a number"},
+                      BadReward{"TextWithALeadingBlank", gemsRewardFromText(" 5"), "not a number"},
                       BadReward{"Null", nullptr, "not a number"}, BadReward{"Bool", true, "not a number"},
                       BadReward{"List", nlohmann::json::array({5}), "not a number"}),
     [](const ::testing::TestParamInfo<BadReward>& info) { return std::string(info.param.label); });
