@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "Constants.h"
+#include "ScreenFlow.h"
 #include "ShareKitManger.h"
 #include "engine/Log.h"
 
@@ -20,7 +21,7 @@ engine::Node::Ptr rootLayer() {
 // Until the map exists, leaving a stage means an empty root layer: nothing of the stage stays up.
 void clearRoot(const char* why) {
     engine::logWarning("SettlementNavigation: ", why, "; the stage is left to an empty root layer");
-    if (auto root = rootLayer()) root->removeAllChildren(true);
+    if (auto root = rootLayer()) ScreenFlow::clearScreens(*root);
 }
 
 }  // namespace
@@ -70,8 +71,7 @@ bool openHeartPurchase(const std::shared_ptr<ScreenLayer>& listener) {
         engine::logError("SettlementNavigation: the heart refill dialog was not made; the screen stays");
         return false;
     }
-    root->addChild(dialog, 2);
-    return true;
+    return ScreenFlow::addDialog(*root, dialog);
 }
 
 }  // namespace SettlementNavigation

@@ -4,6 +4,7 @@
 #include "Constants.h"
 #include "Logging.h"
 #include "PlayerData.h"
+#include "ScreenFlow.h"
 #include "StageDataPlayer.h"
 #include "TestStage.h"
 #include "engine/Log.h"
@@ -28,16 +29,17 @@ std::shared_ptr<TestStage> startStage(int stageId, int bonusCount) {
         bonusCount = 0;
     }
 
-    a->mainLayer()->removeAllChildren(true);
-    auto stage = std::make_shared<TestStage>(stageId, bonusCount);
-    // The set-up already runs as the current stage.
-    a->testStage() = stage;
-    engine::Node::Ptr stageLayer = stage->createLayer();
-    if (!stageLayer) {
+    std::shared_ptr<TestStage> stage;
+    const bool shown = ScreenFlow::replaceScreen(*a->mainLayer(), [&] {
+        stage = std::make_shared<TestStage>(stageId, bonusCount);
+        // The set-up already runs as the current stage.
+        a->testStage() = stage;
+        return stage->createLayer();
+    });
+    if (!shown) {
         engine::logError("StageLauncher: the stage scene of stage ", stageId, " could not be built");
         return stage;
     }
-    a->mainLayer()->addChild(stageLayer);
 
     if (stageId >= kFirstHeartStage) {
         if (const auto& player = a->registry().playerData) {

@@ -1,5 +1,6 @@
-// Starting a stage as the stage-start popup does: the root layer is cleared, the stage scene is made,
-// stored as the running stage and added, and a stage above 20 costs a heart.
+// Starting a stage as the stage-start popup does: the stage scene replaces what is on the root layer
+// (the map comes off intact, anything else is cleaned up), stored as the running stage before it is
+// built, and a stage above 20 costs a heart.
 #pragma once
 
 #include <memory>

@@ -15,6 +15,7 @@
 #include "FruitGameGotLayer.h"
 #include "HeroShowLayer.h"
 #include "ItemsManager.h"
+#include "ScreenFlow.h"
 #include "SettlementBoard.h"
 #include "SoundUtils.h"
 #include "StageBoard.h"
@@ -489,13 +490,9 @@ engine::Node::Ptr TestStage::resultParent() const {
 }
 
 void TestStage::addResultScreen(const engine::Node::Ptr& screenLayer, const char* what) {
-    const engine::Node::Ptr parent = resultParent();
-    if (!screenLayer || !parent) {
-        engine::logError("TestStage: the ", what, " could not be shown");
-        return;
-    }
     // Above the top layer and the prop bar, where effects of the last turn may still be playing.
-    parent->addChild(screenLayer, kResultDepth);
+    if (!ScreenFlow::addDialog(resultParent().get(), screenLayer, kResultDepth))
+        engine::logError("TestStage: the ", what, " could not be shown");
 }
 
 void TestStage::GameFinishTips(FruitChessBox& board) {
@@ -504,13 +501,11 @@ void TestStage::GameFinishTips(FruitChessBox& board) {
         std::make_shared<SettlementBoardOf<FruitChessBox>>(std::weak_ptr<FruitChessBox>(board.shared_from_this())));
     engine::Node::Ptr bannerLayer = banner->createLayer();
     engine::Node* parent = baseLayer ? baseLayer->getParent() : nullptr;
-    if (!bannerLayer || !parent) {
+    if (!ScreenFlow::addDialog(parent, bannerLayer, kResultDepth)) {
         // The win must not be lost with the banner.
         engine::logError("TestStage: the finish banner could not be shown; the win screen opens at once");
         board.GameWin();
-        return;
     }
-    parent->addChild(bannerLayer, kResultDepth);
 }
 
 void TestStage::GameWin(FruitChessBox& board) {

@@ -22,6 +22,7 @@
 #include "ChessBoxStage.h"
 #include "FruitChessBoxListener.h"
 #include "HeroModeStars.h"
+#include "ScreenFlow.h"
 #include "ScreenLayer.h"
 #include "StageRecord.h"
 #include "engine/DigitLabel.h"
@@ -56,7 +57,7 @@ public:
     /// Depth of the finish banner and the result screens: over the top layer (z 4) and the prop bar.
     static constexpr int kResultDepth = 10;
     /// Tag of the prop purchase dialog under the parent of `baseLayer`.
-    static constexpr int kPurchaseDialogTag = 9124;
+    static constexpr int kPurchaseDialogTag = DialogTag::kPurchaseDialog;
     /// Edge of a board cell.
     static constexpr float kCellSize = 80.f;
     /// How long the bars run to a new value, and how long the numbers count.

@@ -18,6 +18,31 @@ struct ScreenKeeper {
     std::shared_ptr<ScreenLayer> strong;
 };
 
+// The layer's event handler: routes the notifications to the hooks. A named type, so that
+// ScreenLayer::ofLayer can find the screen behind a layer.
+struct ScreenEvents {
+    std::shared_ptr<ScreenKeeper> keeper;
+
+    void operator()(engine::NodeEvent event) const {
+        std::shared_ptr<ScreenLayer> screen = keeper->weak.lock();
+        if (!screen) {
+            if (event == engine::NodeEvent::Enter)
+                engine::logWarning(
+                    "ScreenLayer: a layer entered the scene after its screen was let go; "
+                    "keep the screen until its layer is shown");
+            return;
+        }
+        if (event == engine::NodeEvent::Enter) {
+            keeper->strong = screen;
+            screen->onPreEnter();
+            return;
+        }
+        screen->onPreExit();
+        if (event == engine::NodeEvent::Cleanup) keeper->strong.reset();
+        // `screen` may be the last reference: the screen goes when this handler returns.
+    }
+};
+
 constexpr float kOneFrame = 1.f / 30.f;
 
 }  // namespace
@@ -54,25 +79,13 @@ engine::Node::Ptr ScreenLayer::createLayer() {
 
     auto keeper = std::make_shared<ScreenKeeper>();
     keeper->weak = self;
-    layer->setEventHandler([keeper](engine::NodeEvent event) {
-        std::shared_ptr<ScreenLayer> screen = keeper->weak.lock();
-        if (!screen) {
-            if (event == engine::NodeEvent::Enter)
-                engine::logWarning(
-                    "ScreenLayer: a layer entered the scene after its screen was let go; "
-                    "keep the screen until its layer is shown");
-            return;
-        }
-        if (event == engine::NodeEvent::Enter) {
-            keeper->strong = screen;
-            screen->onPreEnter();
-            return;
-        }
-        screen->onPreExit();
-        if (event == engine::NodeEvent::Cleanup) keeper->strong.reset();
-        // `screen` may be the last reference: the screen goes when this handler returns.
-    });
+    layer->setEventHandler(ScreenEvents{std::move(keeper)});
     return layer;
+}
+
+std::shared_ptr<ScreenLayer> ScreenLayer::ofLayer(const engine::Node& node) {
+    const auto* events = node.getEventHandler().target<ScreenEvents>();
+    return events ? events->keeper->weak.lock() : nullptr;
 }
 
 void ScreenLayer::onPreEnter() { onEnter(); }

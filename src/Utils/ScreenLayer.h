@@ -55,6 +55,13 @@ public:
     /// shared_ptr.
     engine::Node::Ptr createLayer();
 
+    /// The screen whose layer `node` is (the layer createLayer returned), or null.
+    static std::shared_ptr<ScreenLayer> ofLayer(const engine::Node& node);
+    /// True for the screen kept for the whole run (the world map): leaving it takes its layer off
+    /// without clean-up, so its timers, sequences and hold on the screen survive to the next visit.
+    /// Every other screen is cleaned up when it leaves (ScreenFlow).
+    virtual bool keptForRun() const { return false; }
+
     /// Gives the screen touches anywhere on the screen at `priority`, swallowing what it claims.
     void registTouch(int priority = 0);
     /// Sets the touch priority of every button field whose name contains `marker`; the number set.

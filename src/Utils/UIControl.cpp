@@ -1,6 +1,7 @@
 #include "UIControl.h"
 
 #include "Constants.h"
+#include "ScreenFlow.h"
 #include "ShareKitManger.h"
 #include "engine/Log.h"
 
@@ -30,14 +31,14 @@ void UIControl::retry(const engine::Node::Ptr& layer, int stageId) const {
         return;
     }
     engine::Node* parent = layer->getParent();
+    const auto root = m_mainLayer.lock();
     if (!parent) {
-        const auto root = m_mainLayer.lock();
         engine::logWarning("UIControl.retry: the screen of stage ", stageId,
                            " has no parent; the popup goes on the root layer");
         parent = root.get();
         if (!parent) return;
     }
-    parent->addChild(popup, kPopupDepth);
+    ScreenFlow::addDialog(parent, popup, kPopupDepth);
 }
 
 void UIControl::giveup() const { giveupOn(m_mainLayer, m_screens); }
@@ -49,17 +50,14 @@ void UIControl::giveupOn(const std::weak_ptr<engine::Node>& mainLayer,
         engine::logWarning("UIControl.giveup: there is no root layer");
         return;
     }
-    root->removeAllChildren(true);
-    if (!screens) {
-        engine::logError("UIControl.giveup: no screens to open the world map");
-        return;
-    }
-    auto map = screens->mapLayer();
-    if (!map) {
-        engine::logError("UIControl.giveup: the world map's layer was not made");
-        return;
-    }
-    // The map is cached: it may still hang elsewhere if a screen kept it.
-    if (map->getParent()) map->removeFromParent(false);
-    root->addChild(map);
+    // The map is cached: it comes off intact when it is up, and may still hang elsewhere.
+    ScreenFlow::replaceScreen(*root, [&screens]() -> engine::Node::Ptr {
+        if (!screens) {
+            engine::logError("UIControl.giveup: no screens to open the world map");
+            return nullptr;
+        }
+        auto map = screens->mapLayer();
+        if (!map) engine::logError("UIControl.giveup: the world map's layer was not made");
+        return map;
+    });
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "ScreenFlow.h"
 #include "engine/Node.h"
 
 class ShareKitManger;
@@ -22,7 +23,7 @@ public:
 class UIControl {
 public:
     /// Depth of the stage-start popup above the screen it replaces.
-    static constexpr int kPopupDepth = 2;
+    static constexpr int kPopupDepth = ScreenFlow::kDialogDepth;
 
     /// Navigation on the root layer `mainLayer`, opening `screens`, reporting to `bridge`.
     UIControl(std::weak_ptr<engine::Node> mainLayer, std::shared_ptr<NavigationScreens> screens,
@@ -31,7 +32,7 @@ public:
     /// Empties the screen's layer (it stays in place) and shows the stage-start popup of the stage
     /// above it, at depth 2 in its parent; closing the popup gives up.
     void retry(const engine::Node::Ptr& layer, int stageId) const;
-    /// Clears the root layer and shows the world map alone on it.
+    /// Replaces what is on the root layer by the world map (ScreenFlow::replaceScreen).
     void giveup() const;
 
 private:

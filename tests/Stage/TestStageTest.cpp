@@ -20,6 +20,7 @@
 #include "StageSceneSupport.h"
 #include "TargetFruitNode.h"
 #include "WildBoarHitEffect.h"
+#include "engine/Actions.h"
 #include "engine/NumberPulseLabel.h"
 #include "engine/Sprite.h"
 
@@ -494,6 +495,34 @@ TEST_F(TestStageTest, StartingAStageReplacesTheRootAndTakesAHeartAbove20) {
     ASSERT_TRUE(noHeart) << "the stage starts anyway";
     EXPECT_EQ(player.getHearts().hearts, 0);
     EXPECT_TRUE(log.contains("no heart left for stage 22"));
+}
+
+// A stand-in for the world map: the one screen kept for the whole run.
+class KeptScreen : public ScreenLayer {
+public:
+    std::string layoutName() const override { return "ui_level_tanchu"; }
+    bool keptForRun() const override { return true; }
+};
+
+TEST_F(TestStageTest, StartingAStageTakesTheKeptMapOffIntactAndCleansUpTheRest) {
+    start();
+    auto map = std::make_shared<KeptScreen>();
+    ASSERT_TRUE(map->createLayer());
+    mainLayer()->addChild(map->layer);
+    map->layer->runAction(engine::RepeatForever::create(engine::DelayTime::create(1.f)));
+    const size_t mapActions = map->layer->getNumberOfRunningActions();
+    auto before = open(kPlainStage);
+    mainLayer()->addChild(map->layer);  // back from the stage, as giving up does
+    std::weak_ptr<TestStage> left = before;
+    before.reset();
+
+    auto stage = open(kPlainStage);
+    ASSERT_EQ(mainLayer()->getChildrenCount(), 1u);
+    EXPECT_EQ(mainLayer()->getChildren()[0], stage->layer);
+    EXPECT_EQ(map->layer->getParent(), nullptr);
+    EXPECT_EQ(map->layer->getNumberOfRunningActions(), mapActions) << "the map keeps its actions";
+    EXPECT_EQ(ScreenLayer::ofLayer(*map->layer), map);
+    EXPECT_TRUE(left.expired()) << "the stage left behind was cleaned up and let go";
 }
 
 TEST_F(TestStageTest, AStageWithoutDefinitionIsNotStarted) {

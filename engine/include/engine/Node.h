@@ -135,6 +135,8 @@ public:
     bool isRunning() const { return m_running; }
     /// One handler for enter/exit/cleanup notifications (used by screens built from layouts).
     void setEventHandler(std::function<void(NodeEvent)> handler) { m_eventHandler = std::move(handler); }
+    /// The handler set above (empty when none).
+    const std::function<void(NodeEvent)>& getEventHandler() const { return m_eventHandler; }
 
     // --- actions ----------------------------------------------------------------------------
     /// Starts an action on this node; it steps while the node is running. Returns the action.
