@@ -7,17 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "PurchaseRequest.h"
 #include "UIControl.h"
 #include "engine/Node.h"
 
 class ScreenLayer;
-
-/// What a screen asks the purchase dialog for: the dialog's construction table.
-struct PurchaseRequest {
-    int PropsType = 0;                            ///< the prop code, or 207 for a heart refill
-    std::string buyType;                          ///< "GoldCurrency" (diamonds) or "CoinCurrency"
-    std::weak_ptr<ScreenLayer> callbackListener;  ///< the screen that opened the dialog
-};
 
 /// The map side of the stage-end screens. Its NavigationScreens half serves UIControl's retry and
 /// give-up (the stage-start popup and the map's layer).

@@ -404,8 +404,18 @@ void TestStage::initMissionStartShowLayer() {
     // Asking puts the record into tutorial mode when this stage teaches.
     std::shared_ptr<TeachOverlay> overlay;
     if (TeachDataPlayer* teach = teachRecord()) overlay = teach->getNewPlayerByStageId(stageId);
-    engine::logWarning("TestStage: the intro banner is not available yet; stage ", stageId, " starts at once",
-                       overlay ? " and its tutorial does not show" : "");
+    engine::logWarning("TestStage: the intro banner is not available yet; stage ", stageId, " starts at once");
+    if (overlay) startTeach(overlay);
+}
+
+void TestStage::startTeach(const std::shared_ptr<TeachOverlay>& overlay) {
+    const auto screen = std::dynamic_pointer_cast<ScreenLayer>(overlay);
+    engine::Node::Ptr overlayLayer = screen ? screen->createLayer() : nullptr;
+    if (!overlayLayer || !layer) {
+        engine::logWarning("TestStage: the tutorial of stage ", stageId, " cannot be shown; the stage plays without it");
+        return;
+    }
+    layer->addChild(overlayLayer);
 }
 
 engine::DigitLabel::Ptr TestStage::addLabelAtlas(const engine::Node::Ptr& label) {

@@ -37,6 +37,7 @@ class FarmWildBoarNode;
 class FruitChessBox;
 class HeroModeStars;
 class StageBoard;
+class TeachOverlay;
 class TargetFruitNode;
 class WildBoarHitEffect;
 
@@ -130,6 +131,9 @@ public:
     void JudgeLastPropsType();
     /// Asks the tutorial record for the stage's tutorial and shows the intro banner.
     void initMissionStartShowLayer();
+    /// Builds the tutorial overlay's layer and adds it to the scene's layer (the intro banner's end
+    /// calls it on a stage that teaches).
+    void startTeach(const std::shared_ptr<TeachOverlay>& overlay);
     /// A digit label (shuzi_32, scale 0.7) in place of `label`, which is hidden; null without one.
     engine::DigitLabel::Ptr addLabelAtlas(const engine::Node::Ptr& label);
     /// A bar that fills from its left edge, drawing `sprite`'s picture at its place (not added).

@@ -472,6 +472,33 @@ TEST_F(TestStageTest, AQuitTutorialDoesNotFollowIntoTheNextStage) {
     EXPECT_TRUE(teach.IsTeachModelFinish());
 }
 
+TEST_F(TestStageTest, ADueTutorialShowsItsOverlayOnTheStage) {
+    // An overlay as the tutorial classes are: a screen with a layout of its own.
+    class ScreenOverlay : public ScreenLayer, public TeachOverlay {
+    public:
+        std::string layoutName() const override { return "tishi"; }
+        std::optional<int> addCurTeachStep() override { return std::nullopt; }
+        void playKong() override {}
+        bool isMove() const override { return false; }
+        std::optional<std::array<int, 2>> getSDIndex() const override { return std::nullopt; }
+    };
+    auto made = std::make_shared<std::vector<std::shared_ptr<ScreenOverlay>>>();
+    start(42, [made](const std::string&, const TeachOverlayConfig&) {
+        made->push_back(std::make_shared<ScreenOverlay>());
+        return made->back();
+    });
+    auto stage = open(1);
+    ASSERT_FALSE(made->empty());
+    const auto& overlay = made->front();
+    ASSERT_TRUE(overlay->layer);
+    EXPECT_EQ(overlay->layer->getParent(), stage->layer.get());
+
+    // A stage that teaches nothing shows no overlay.
+    made->clear();
+    auto plain = open(kPlainStage);
+    EXPECT_TRUE(made->empty());
+}
+
 // --- starting a stage ------------------------------------------------------------------------------
 
 TEST_F(TestStageTest, StartingAStageReplacesTheRootAndTakesAHeartAbove20) {
