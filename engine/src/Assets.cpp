@@ -1,8 +1,10 @@
 #include "engine/Assets.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 namespace engine::assets {
 
@@ -19,6 +21,12 @@ namespace {
 
 std::mutex s_mutex;
 std::vector<fs::path> s_override;
+// What lookups found (or did not), for the roots in force: the game asks for the same few hundred
+// names over and over (every turn builds fruit and effect layouts), and each search touches the
+// file system several times. Changing the roots forgets them.
+std::optional<std::vector<fs::path>> s_roots;
+std::unordered_map<std::string, std::optional<fs::path>> s_found;
+std::atomic<uint64_t> s_generation{1};
 
 std::vector<fs::path> splitList(const char* text) {
     std::vector<fs::path> out;
@@ -34,10 +42,14 @@ std::vector<fs::path> splitList(const char* text) {
     return out;
 }
 
-fs::path executableDir() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : exe.parent_path();
+// The executable does not move while it runs.
+const fs::path& executableDir() {
+    static const fs::path dir = [] {
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        return ec ? fs::path() : exe.parent_path();
+    }();
+    return dir;
 }
 
 bool isFile(const fs::path& p) {
@@ -45,41 +57,28 @@ bool isFile(const fs::path& p) {
     return fs::is_regular_file(p, ec);
 }
 
-}  // namespace
-
-fs::path cookedDir() { return PLOVENDA_COOKED_DIR; }
-fs::path sourceDir() { return PLOVENDA_ASSET_DIR; }
-
-std::vector<fs::path> searchRoots() {
-    std::vector<fs::path> roots;
-    {
-        std::lock_guard lock(s_mutex);
-        roots = s_override;
-    }
+// Under s_mutex.
+const std::vector<fs::path>& rootsLocked() {
+    if (s_roots) return *s_roots;
+    std::vector<fs::path> roots = s_override;
     if (roots.empty()) {
         if (const char* env = std::getenv("PLOVENDA_ASSETS"); env && *env) roots = splitList(env);
     }
     if (roots.empty()) roots = {cookedDir(), sourceDir()};
-    if (const fs::path exe = executableDir(); !exe.empty()) {
+    if (const fs::path& exe = executableDir(); !exe.empty()) {
         roots.push_back(exe / "cooked");
         roots.push_back(exe / "assets");
         roots.push_back(exe);
     }
-    return roots;
+    s_roots = std::move(roots);
+    return *s_roots;
 }
 
-void setSearchRoots(std::vector<fs::path> roots) {
-    std::lock_guard lock(s_mutex);
-    s_override = std::move(roots);
-}
-
-std::optional<fs::path> find(const std::string& relative) {
-    if (relative.empty()) return std::nullopt;
+std::optional<fs::path> search(const std::string& relative, const std::vector<fs::path>& roots) {
     const fs::path rel(relative);
     if (rel.is_absolute()) {
         if (isFile(rel)) return rel;
     } else {
-        const auto roots = searchRoots();
         // The game names whole images, fonts, particle files and sounds by bare file name
         // ("shuzi_18.png", "Fruit_shu_Font.fnt"); those live in a folder of their kind.
         std::vector<fs::path> candidates{rel};
@@ -104,6 +103,35 @@ std::optional<fs::path> find(const std::string& relative) {
         if (isFile(svg)) return svg;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+fs::path cookedDir() { return PLOVENDA_COOKED_DIR; }
+fs::path sourceDir() { return PLOVENDA_ASSET_DIR; }
+
+std::vector<fs::path> searchRoots() {
+    std::lock_guard lock(s_mutex);
+    return rootsLocked();
+}
+
+void setSearchRoots(std::vector<fs::path> roots) {
+    std::lock_guard lock(s_mutex);
+    s_override = std::move(roots);
+    s_roots.reset();
+    s_found.clear();
+    ++s_generation;
+}
+
+uint64_t rootsGeneration() { return s_generation.load(); }
+
+std::optional<fs::path> find(const std::string& relative) {
+    if (relative.empty()) return std::nullopt;
+    std::lock_guard lock(s_mutex);
+    if (auto it = s_found.find(relative); it != s_found.end()) return it->second;
+    std::optional<fs::path> found = search(relative, rootsLocked());
+    s_found.emplace(relative, found);
+    return found;
 }
 
 }  // namespace engine::assets

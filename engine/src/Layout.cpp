@@ -45,6 +45,19 @@ std::map<std::string, DocumentPtr>& cache() {
     return c;
 }
 
+// Documents by the name or path they were loaded with: screens load the same layouts over and
+// over (every fruit and effect is one), and resolving a name touches the file system each time.
+// Other asset roots may resolve a name to another file: changing them empties it.
+std::unordered_map<std::string, DocumentPtr>& byName() {
+    static std::unordered_map<std::string, DocumentPtr> c;
+    static uint64_t generation = 0;
+    if (generation != assets::rootsGeneration()) {
+        generation = assets::rootsGeneration();
+        c.clear();
+    }
+    return c;
+}
+
 bool looksLikePath(const std::string& s) {
     return s.find('/') != std::string::npos || (s.size() > 5 && s.compare(s.size() - 5, 5, ".json") == 0);
 }
@@ -518,6 +531,7 @@ std::string LayoutLoader::resolve(const std::string& nameOrPath) {
 }
 
 LayoutLoadResult LayoutLoader::load(const std::string& nameOrPath, const LayoutLoadOptions& options) {
+    if (auto it = byName().find(nameOrPath); it != byName().end()) return instantiate(it->second, options);
     const std::string path = resolve(nameOrPath);
     if (path.empty()) {
         const std::string shown = looksLikePath(nameOrPath) ? nameOrPath : nameOrPath + ".json";
@@ -532,6 +546,7 @@ LayoutLoadResult LayoutLoader::load(const std::string& nameOrPath, const LayoutL
     } catch (const std::exception& e) {
         return failure(fs::path(path).filename().string() + ": /: " + e.what());
     }
+    byName()[nameOrPath] = doc;
     return instantiate(doc, options);
 }
 
@@ -549,7 +564,10 @@ LayoutLoadResult LayoutLoader::loadFromString(const std::string& text, const std
     return instantiate(doc, options);
 }
 
-void LayoutLoader::clearCache() { cache().clear(); }
+void LayoutLoader::clearCache() {
+    cache().clear();
+    byName().clear();
+}
 
 size_t LayoutLoader::cachedFileCount() { return cache().size(); }
 

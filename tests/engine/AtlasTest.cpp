@@ -275,6 +275,20 @@ TEST_F(AssetsTest, EnvironmentListReplacesTheBuildRoots) {
     EXPECT_EQ(assets::find("sub/both.txt"), first / "sub" / "both.txt");
 }
 
+TEST_F(AssetsTest, AnswersAreRememberedUntilTheRootsAreSetAgain) {
+    assets::setSearchRoots({first, second});
+    EXPECT_EQ(assets::find("sub/only_second.txt"), second / "sub" / "only_second.txt");
+    EXPECT_FALSE(assets::find("sub/later.txt"));
+    fs::remove(second / "sub" / "only_second.txt");
+    std::ofstream(first / "sub" / "later.txt") << "3";
+    // No file-system call for names already asked: both answers stand.
+    EXPECT_EQ(assets::find("sub/only_second.txt"), second / "sub" / "only_second.txt");
+    EXPECT_FALSE(assets::find("sub/later.txt"));
+    assets::setSearchRoots({first, second});
+    EXPECT_FALSE(assets::find("sub/only_second.txt"));
+    EXPECT_EQ(assets::find("sub/later.txt"), first / "sub" / "later.txt");
+}
+
 TEST_F(AssetsTest, AbsolutePathsAndUncookedSvgsAreFound) {
     assets::setSearchRoots({first, second});
     EXPECT_EQ(assets::find((second / "sub" / "both.txt").string()), second / "sub" / "both.txt");

@@ -2,8 +2,11 @@
 // before the caller gets the root, node properties and kinds, the registry for other kinds, the
 // parse cache, and broken files failing with one error that names the file and the JSON path.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,6 +292,22 @@ TEST_F(LayoutTest, EachFileIsParsedOnceAndEveryLoadBuildsFreshNodes) {
     EXPECT_EQ(&a.rootRunner()->timeline(), &b.rootRunner()->timeline());  // shared, read-only
     a.rootRunner()->node("panel")->setPosition(1.f, 1.f);
     EXPECT_EQ(b.rootRunner()->node("panel")->getPosition(), (Vec2{320.f, 600.f}));
+}
+
+// A name is resolved once: later loads touch no file, until the asset roots change.
+TEST_F(LayoutTest, ALayoutLoadedOnceIsBuiltAgainWithoutTheFileUntilTheRootsChange) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("layout_names_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "layouts");
+    std::ofstream(dir / "layouts" / "gone_soon.json") << R"({"root": {"kind": "node", "name": "kept"}})";
+    assets::setSearchRoots({dir});
+    ASSERT_TRUE(LayoutLoader::load("gone_soon").ok());
+    fs::remove_all(dir);
+    auto again = LayoutLoader::load("gone_soon");
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_EQ(again.root->getName(), "kept");
+    assets::setSearchRoots({dir});  // the same roots, asked again: names are looked up afresh
+    EXPECT_FALSE(LayoutLoader::load("gone_soon").ok());
 }
 
 // --- the kind registry -------------------------------------------------------------------------
