@@ -42,15 +42,23 @@ void FruitChessBox::exchangeFruitFinish() {
     const bool bombAtSel = cb_cgArray[sel].item->getValue() == Constants::colorfulFruit;
     const bool bombAtDest = cb_cgArray[dest].item->getValue() == Constants::colorfulFruit;
     if (bombAtSel || bombAtDest) {
-        // Both swapped pieces show what they now are: the selected picture goes, and a fruit the
-        // swap converted on dirt or lawn (no land effect runs for a bomb swap) shows its new form.
+        // Both swapped pieces show what they now are (the selected picture goes), and the fruit
+        // that moved takes its new ground's land effect as after any swap: soiled to count 1 on
+        // dirt, the lawn's bonus on lawn. The blast waits for that effect, so it never takes a
+        // piece whose land animation still runs.
         for (int cell : {sel, dest}) {
             CustomGoodsSprite& piece = *cb_cgArray[cell].item;
             if (BoardCode::isFruit(piece.getValue())) piece.setFruitUI(piece.getValue());
         }
         if (cb_preCurrentSelectitemIndex == sel || cb_preCurrentSelectitemIndex == dest) cb_preCurrentSelectitemIndex = -1;
         if (auto teach = tutorial()) teach->addCurTeachStep();
-        m_eliminate->boom9Round(bombAtSel ? sel : dest);
+        const float wait = std::max(exchangeFruitFinishAnim(sel), exchangeFruitFinishAnim(dest));
+        exchangeDelayMax = std::max(exchangeDelayMax, wait);
+        const int bomb = bombAtSel ? sel : dest;
+        if (wait > 0)
+            scheduleOnce(wait, guarded([this, bomb] { m_eliminate->boom9Round(bomb); }));
+        else
+            m_eliminate->boom9Round(bomb);
         return;
     }
     DropCallbackFunction(true);

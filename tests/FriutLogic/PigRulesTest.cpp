@@ -109,11 +109,12 @@ TEST(PigStealTest, NeverTakesTheSelectedCell) {
     EXPECT_TRUE(only.board.rabbitIsFlee);
 }
 
-TEST(PigStealTest, SkipsListedCellsThatNoLongerHoldAMovableRadish) {
+TEST(PigStealTest, TakesAListedCellWhateverPieceItHoldsNowButNoHoleOrIce) {
     FixedRandom random{1};
     PigBoard b(random);
-    // The list was built at the last turn end; since then 10 became an apple (a shuffle or a prop),
-    // 20 is iced, 30 was removed, 40 turned dirty. Only 50 still holds a radish to carry off.
+    // The list was built at the last turn end; since then 10 became an apple and 40 a dirty radish
+    // (a shuffle), 20 is iced and 30 was removed and not refilled. The pig takes a listed cell
+    // whatever piece stands there, but a hole or an iced cell has no piece to take.
     putPiece(b.board, 10, 1);
     putPiece(b.board, 20, Constants::radish);
     b.board.cb_cgArray[20].landtype[1] = Constants::TERRAIN_ICE;
@@ -124,17 +125,43 @@ TEST(PigStealTest, SkipsListedCellsThatNoLongerHoldAMovableRadish) {
     putPiece(b.board, 50, Constants::radish);
     b.board.cb_orangeIndexList = {10, 20, 30, 40, 50};
 
-    EXPECT_EQ(b.board.stealCell(std::nullopt), 50);
-    EXPECT_EQ(random.asked(), (std::vector<std::pair<int, int>>{{1, 1}}));
-    EXPECT_EQ(b.piece(10).getValue(), 1);
+    EXPECT_EQ(b.board.stealCell(std::nullopt), 10);
+    EXPECT_EQ(random.asked(), (std::vector<std::pair<int, int>>{{1, 3}})) << "candidates 10, 40 and 50";
+    EXPECT_EQ(b.piece(10).getValue(), Constants::colorfulFruit);
+    EXPECT_EQ(b.piece(10).getGoodsMoveStatus(), UNABLE_MOVE_STATUS);
     EXPECT_EQ(b.piece(30).getGoodsMoveStatus(), CLEAR_STATUS);
 }
 
-TEST(PigStealTest, NoRadishLeftMeansNoPigAndNoDraw) {
+TEST(PigStealTest, TakesAListedCellThatAShuffleFilledWithAnotherPiece) {
+    PlayBoard pb(3);
+    placeRows(pb.board, {"1 2 3 4 1 2 3 4", "3 4 1 2 3 4 1 2", "1 2 3 4 1 2 3 4", "3 4 1 2 3 4 1 2",
+                         "1 2 3 4 1 2 3 4", "3 4 1 2 3 4 1 2", "1 2 3 4 1 2 3 4", "3 4 1 2 3 4 1 2"});
+    pb.board.rebuildOrangeIndexList();
+    const std::vector<int> listed = pb.board.cb_orangeIndexList;
+    pb.board.RefreshChessBox();
+    int shuffledIn = 0;
+    for (int c : listed)
+        if (pb.value(c) != Constants::radish) {
+            shuffledIn = c;
+            break;
+        }
+    ASSERT_NE(shuffledIn, 0) << "the shuffle moved every radish's neighbour in";
+    pb.board.cb_orangeIndexList = {shuffledIn};
+    EXPECT_EQ(pb.board.stealCell(std::nullopt), shuffledIn);
+    EXPECT_EQ(pb.board.cb_pigIndex, shuffledIn);
+    EXPECT_EQ(pb.value(shuffledIn), Constants::colorfulFruit);
+    EXPECT_EQ(pb.status(shuffledIn), UNABLE_MOVE_STATUS);
+}
+
+TEST(PigStealTest, NoCandidateLeftMeansNoPigAndNoDraw) {
     FixedRandom random;
     PigBoard b(random);
-    putPiece(b.board, 10, 1);
-    b.board.cb_orangeIndexList = {10};
+    // Listed: the player's selected cell and a cell emptied since.
+    putPiece(b.board, 10, Constants::radish);
+    b.board.cb_currentSelectitemIndex = 10;
+    putPiece(b.board, 30, Constants::radish);
+    b.piece(30).cg_move_status = CLEAR_STATUS;
+    b.board.cb_orangeIndexList = {10, 30};
     EXPECT_FALSE(b.board.stealCell(std::nullopt).has_value());
     b.board.cb_orangeIndexList.clear();
     EXPECT_FALSE(b.board.stealCell(std::nullopt).has_value());

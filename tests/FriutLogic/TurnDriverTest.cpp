@@ -186,6 +186,61 @@ TEST(TurnDriver, ABombSwapCostsNoMoveAndShowsRealPictures) {
     }
 }
 
+TEST(TurnDriver, AFruitSwappedWithABombTakesItsNewGroundsLandEffect) {
+    // On the bottom row the apple at 61 is dragged onto the bomb at 60 (nothing falls into 60
+    // after the blast). Apples are the target and no refill draws one, so every apple unit
+    // collected comes from the swapped one.
+    struct Case {
+        const char* name;
+        const char* bombCell;  // cell 60's token: its ground
+        int apple;             // the value at 61
+        int count;
+        int valueAfter;        // the swapped piece at 60 once the turn is over; 0: blasted
+        int countAfter;
+        int preLandAfter;
+        int applesCollected;
+        const char* sequence;  // the land effect's fruit animation at 60, "" for none
+    };
+    const Case cases[] = {
+        // Soiled: a dirty fruit has count 1, and it stays beside the blast.
+        {"onto dirt", "d4", 1, 3, 7, 1, Constants::TERRAIN_DIRT, 0, "dirty"},
+        // The lawn's +2, then the blast's +2 for a target fruit.
+        {"onto lawn", "l4", 1, 1, 0, 0, 0, 5, ""},
+        // Cleaned with the lawn's +2 at the end of its animation, which the blast waits for.
+        {"dirty onto lawn", "l4", 7, 1, 0, 0, 0, 5, "clear"},
+    };
+    std::vector<SpawnableItem> noApples;
+    for (int t = 3; t <= 6; ++t)
+        noApples.push_back(SpawnableItem{t, 1, 0, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bottom = "5 6 3 " + std::string(c.bombCell) + " " + std::to_string(c.apple) + " 6 3 4";
+        TurnRig rig({"3 4 5 6 3 4 5 6", "5 6 3 4 5 6 3 4", "3 4 5 6 3 4 5 6", "5 6 3 4 5 6 3 4", "3 4 5 6 3 4 5 6",
+                     "5 6 3 4 5 6 3 4", "3 4 5 6 3 4 5 6", bottom},
+                    {{30, 1}}, 20, noApples);
+        rig.board->cb_cgArray[60].item->setColorfulValue(Constants::colorfulFruit);
+        rig.board->cb_cgArray[61].item->setGoodsCount(c.count);
+        rig.swap(61, 60);
+        ASSERT_TRUE(rig.runUntilIdle());
+
+        EXPECT_EQ(rig.board->cb_remainNumberOfTurns, 20);
+        bool played = false;
+        for (const auto& land : rig.animation->lands)
+            if (land.cell == 60 && land.sequence == c.sequence) played = true;
+        if (*c.sequence) {
+            EXPECT_TRUE(played) << "the land effect's animation at 60";
+        }
+        EXPECT_EQ(rig.board->cb_HadGetItemTargets[1].amount, c.applesCollected);
+        if (c.valueAfter) {
+            const CustomGoodsSprite& piece = *rig.board->cb_cgArray[60].item;
+            EXPECT_EQ(piece.getValue(), c.valueAfter);
+            EXPECT_EQ(piece.getGoodsCount(), c.countAfter);
+            EXPECT_EQ(piece.getPreCustomForLand(), c.preLandAfter);
+            EXPECT_TRUE(piece.getCustomGoodsVisible());
+        }
+    }
+}
+
 TEST(TurnDriver, TheDragPicksTheOrthogonalNeighbourInItsDirection) {
     struct Case {
         int from;

@@ -226,8 +226,9 @@ public:
     static constexpr int waterKey(int pailCell) { return 20000 + pailCell; }
 
     // --- pig thief (BoardModelPieces.cpp) ---
-    /// The pig takes a cell: the given one, or a random listed radish other than the selected cell
-    /// that still holds a movable radish. Answers the cell taken, or nothing.
+    /// The pig takes a cell: the given one, or a random listed cell other than the selected cell
+    /// that still holds a movable piece (a radish, or what a shuffle put there since the list was
+    /// built). Answers the cell taken, or nothing.
     std::optional<int> stealCell(std::optional<int> cell);
     /// Whether the removal being applied touches the pig's cell orthogonally; stuns it if so.
     bool hitStunPig();

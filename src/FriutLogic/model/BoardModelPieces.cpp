@@ -194,12 +194,12 @@ std::optional<int> BoardModel::stealCell(std::optional<int> cell) {
         }
         taken = *cell;
     } else {
-        // The list is only rebuilt at a turn end; a prop or a shuffle since then may have taken the
-        // radish away, and the pig only comes for a radish it can carry off.
+        // The list is only rebuilt at a turn end: a listed cell that a shuffle has filled with
+        // another piece since is taken all the same, but a cell left empty holds nothing to take.
         std::vector<int> candidates;
         for (int c : cb_orangeIndexList) {
             if (c == cb_currentSelectitemIndex || !CellArray::isCell(c)) continue;
-            if (!isMovableCell(c) || cb_cgArray[c].item->getValue() != Constants::radish) continue;
+            if (!isMovableCell(c)) continue;
             if (!contains(candidates, c)) candidates.push_back(c);
         }
         if (candidates.empty()) return std::nullopt;
