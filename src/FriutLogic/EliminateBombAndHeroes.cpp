@@ -29,7 +29,7 @@ bool EliminateAnimation::boom9Round(int bombCell) {
         const EliminateLists none;
         return m_host ? m_host->DropCallbackFunctionByEliminate(false, &none) : false;
     }
-    CommonUtils::playEffect("ef_bomb_broken", ATC::BOMBBORKEN_VOLUME);
+    CommonUtils::playEffect(CommonUtils::ef_bomb_broken, ATC::BOMBBORKEN_VOLUME);
     for (std::size_t k = 0; k < visited.size(); ++k) {
         const int cell = visited[k];
         later(static_cast<float>(k + 1) * ATC::BOOM_PARTICAL_DELAY_TIME, [this, cell] {

@@ -149,7 +149,7 @@ void FruitChessBox::convertSwappedGround(int cell) {
 void FruitChessBox::startSwapMoves(const std::string& flag) {
     const int sel = cb_currentSelectitemIndex, dest = destItemIndex;
     if (engine::Node::Ptr dragged = spriteNodeOfCell(flag == "normaltype" ? dest : sel)) dragged->setLocalZOrder(100);
-    CommonUtils::playEffect("ef_scroll", ATC::EXCHANGE_VOLUME);
+    CommonUtils::playEffect(CommonUtils::ef_scroll, ATC::EXCHANGE_VOLUME);
     if (flag == "normaltype") {
         runGoodsMoveAction(sel, MoveKind{flag, Constants::FocusTypeDest});
         runGoodsMoveAction(dest, MoveKind{flag, Constants::FocusTypeSelect});

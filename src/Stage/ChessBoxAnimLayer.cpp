@@ -49,7 +49,7 @@ constexpr int kEntriesPerStep = 5;         // 0.06 s per entry: five entries fil
 constexpr float kWaterRiseCells = 6.f;     // a drop rises this many cell heights
 
 struct HarvestSound {
-    std::string_view name;
+    SoundName name;
     float volume;
 };
 

@@ -430,12 +430,12 @@ engine::DigitLabel::Ptr TestStage::addLabelAtlas(const engine::Node::Ptr& label)
 
 void TestStage::onEnter() {
     if (auto* director = engine::Director::current()) director->scheduler().setTimeScale(1.f);
-    CommonUtils::playBG(isBoss() ? CommonUtils::bgm_boss.view() : CommonUtils::bgm_game.view(), ATC::GAME_VOLUME);
+    CommonUtils::playBG(isBoss() ? SoundName(CommonUtils::bgm_boss) : SoundName(CommonUtils::bgm_game), ATC::GAME_VOLUME);
 }
 
 void TestStage::onExit() {
     if (auto* director = engine::Director::current()) director->scheduler().setTimeScale(1.f);
-    CommonUtils::playBG(CommonUtils::bg_menu.view(), ATC::MENU_VOLUME);
+    CommonUtils::playBG(CommonUtils::bg_menu, ATC::MENU_VOLUME);
 }
 
 bool TestStage::isBoss() const { return gameMode == Constants::FarmBossMode; }
@@ -740,7 +740,7 @@ void TestStage::SetPropsController(bool enabled) {
 }
 
 void TestStage::pressProp(int slot) {
-    CommonUtils::playEffect(CommonUtils::ef_button.view());
+    CommonUtils::playEffect(CommonUtils::ef_button);
     const PropSlot& s = propSlots[static_cast<size_t>(slot)];
     engine::logWarning("TestStage: props are not available yet; the press on prop ", s.type, " does nothing");
 }
@@ -752,7 +752,7 @@ void TestStage::onClickMagic() { pressProp(3); }
 void TestStage::onClickOther() { pressProp(4); }
 
 void TestStage::onStopClick() {
-    CommonUtils::playEffect(CommonUtils::ef_button.view());
+    CommonUtils::playEffect(CommonUtils::ef_button);
     engine::logWarning("TestStage: the pause dialog is not available yet; the stage goes on");
 }
 

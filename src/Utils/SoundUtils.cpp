@@ -21,20 +21,20 @@ bool SoundUtils::effectsOn() const {
     return !switches || switches->effectMusicOn();
 }
 
-void SoundUtils::playBG(std::string_view name, std::optional<float> volume) const {
+void SoundUtils::playBG(SoundName name, std::optional<float> volume) const {
     if (!musicOn()) return;
     const auto audio = backend();
     audio->setMusicVolume(volume.value_or(kDefaultVolume));
-    audio->playMusic(std::string(name), true);
+    audio->playMusic(std::string(name.view()), true);
 }
 
 void SoundUtils::stopBG() const { backend()->stopMusic(); }
 
-std::optional<engine::EffectId> SoundUtils::playEffect(std::string_view name, std::optional<float> volume) const {
+std::optional<engine::EffectId> SoundUtils::playEffect(SoundName name, std::optional<float> volume) const {
     if (!effectsOn()) return std::nullopt;
     const auto audio = backend();
     audio->setEffectsVolume(volume.value_or(kDefaultVolume));
-    const engine::EffectId id = audio->playEffect(std::string(name), false);
+    const engine::EffectId id = audio->playEffect(std::string(name.view()), false);
     // One effect volume serves every effect: put it back so the next caller starts from the default.
     audio->setEffectsVolume(kDefaultVolume);
     return id;

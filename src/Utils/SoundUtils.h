@@ -33,6 +33,19 @@ struct SoundFile {
 };
 }  // namespace sound_detail
 
+/// A sound of the game, made only from the names below (CommonUtils::ef_button and the like): a
+/// bare text cannot be played, so a name without the file's extension never reaches the device.
+class SoundName {
+public:
+    template <size_t N>
+    constexpr SoundName(const sound_detail::SoundFile<N>& file) : m_name(file.view()) {}  // NOLINT: implicit on purpose
+    constexpr std::string_view view() const { return m_name; }
+    constexpr operator std::string_view() const { return m_name; }
+
+private:
+    std::string_view m_name;
+};
+
 namespace CommonUtils {
 
 // --- music ---
@@ -199,12 +212,12 @@ public:
     std::shared_ptr<engine::AudioBackend> backend() const;
 
     /// With music on: sets the music volume (0.5 when none is given) and loops the track, replacing what plays.
-    void playBG(std::string_view name, std::optional<float> volume = std::nullopt) const;
+    void playBG(SoundName name, std::optional<float> volume = std::nullopt) const;
     /// Stops the music.
     void stopBG() const;
     /// With effects on: plays the effect once at the volume (0.5 when none), then sets the effect
     /// volume back to 0.5; the effect's id, or nothing when effects are off.
-    std::optional<engine::EffectId> playEffect(std::string_view name, std::optional<float> volume = std::nullopt) const;
+    std::optional<engine::EffectId> playEffect(SoundName name, std::optional<float> volume = std::nullopt) const;
     /// Sets the music volume; 0.5 when none is given.
     void setDefaultBGVolume(std::optional<float> volume = std::nullopt) const;
     /// Sets the effect volume; 0.5 when none is given.
@@ -240,11 +253,11 @@ SoundUtils& sound();
 void setSound(std::shared_ptr<SoundUtils> sound);
 
 /// sound().playBG.
-inline void playBG(std::string_view name, std::optional<float> volume = std::nullopt) { sound().playBG(name, volume); }
+inline void playBG(SoundName name, std::optional<float> volume = std::nullopt) { sound().playBG(name, volume); }
 /// sound().stopBG.
 inline void stopBG() { sound().stopBG(); }
 /// sound().playEffect.
-inline std::optional<engine::EffectId> playEffect(std::string_view name, std::optional<float> volume = std::nullopt) {
+inline std::optional<engine::EffectId> playEffect(SoundName name, std::optional<float> volume = std::nullopt) {
     return sound().playEffect(name, volume);
 }
 /// sound().setDefaultBGVolume.

@@ -19,10 +19,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
+
 #include "BoardCode.h"
 #include "FriuteEliminate.h"
 #include "FruitChessBox.h"
 #include "StageSceneSupport.h"
+#include "engine/Audio.h"
 #include "engine/Random.h"
 #include "engine/TouchDispatcher.h"
 
@@ -186,6 +189,20 @@ protected:
         return out;
     }
 
+    /// Every sound the run has played or loaded so far names a file of the game's assets, as a
+    /// real audio device looks it up (the null backend plays whatever name it is given). Answers
+    /// the names.
+    std::set<std::string> expectEverySoundResolves() const {
+        const engine::SoundResolver resolve = engine::soundsFromAssets();
+        std::set<std::string> names;
+        for (const engine::AudioCall& call : audio->calls())
+            if (!call.name.empty()) names.insert(call.name);
+        EXPECT_FALSE(names.empty()) << "the run played no sound at all";
+        for (const std::string& name : names)
+            EXPECT_FALSE(resolve(name).empty()) << "no such sound: " << name;
+        return names;
+    }
+
     /// The stage layer gained a screen since `before`.
     bool screenAdded(size_t before) const { return m_stage->layer->getChildrenCount() > before; }
 
@@ -241,6 +258,7 @@ TEST_F(StagePlayScriptTest, AStagePlayedThroughToItsTargetsIsWonAndRecorded) {
     EXPECT_TRUE(screenAdded(screensBefore));
     for (int i = 0; i < 60; ++i) step();
     writeScript("win", m_frame, kWinStage, kWinBonus);
+    expectEverySoundResolves();
 }
 
 TEST_F(StagePlayScriptTest, AStageWhoseMovesRunOutOffersTheContinueScreen) {
@@ -257,6 +275,7 @@ TEST_F(StagePlayScriptTest, AStageWhoseMovesRunOutOffersTheContinueScreen) {
     EXPECT_EQ(progress.getCurentStageId(), 1);
     EXPECT_EQ(progress.StageStarInfo(kLoseStage), 0);
     writeScript("lose", m_frame, kLoseStage, 0);
+    expectEverySoundResolves();
 }
 
 TEST_F(StagePlayScriptTest, AClassicStageMetWithMovesLeftPlaysHeroModeToItsLastMoveAndIsWon) {
@@ -276,6 +295,39 @@ TEST_F(StagePlayScriptTest, AClassicStageMetWithMovesLeftPlaysHeroModeToItsLastM
     EXPECT_TRUE(screenAdded(screensBefore));
     for (int i = 0; i < 60; ++i) step();
     writeScript("hero", m_frame, kHeroStage, 0);
+    expectEverySoundResolves();
+}
+
+TEST_F(StagePlayScriptTest, EverySoundOfSwapsAndOfABombsBlastIsAFileOfTheGame) {
+    startAsTheBinary(kLoseStage);
+    FruitChessBox& board = *m_stage->fruitChessBox;
+    ASSERT_TRUE(settle());
+    // A turn of lines, then a colour bomb put on the board and swapped with its right neighbour.
+    const auto swaps = scoredSwaps();
+    ASSERT_FALSE(swaps.empty());
+    drag(swaps.front().first.first, swaps.front().first.second);
+    ASSERT_TRUE(settle());
+    const auto plain = [&](int cell) {
+        const BoardCell& c = board.cb_cgArray[cell];
+        return !c.isBlock() && !c.isIced() && BoardCode::isPlainFruit(c.item->getValue()) &&
+               c.item->getGoodsMoveStatus() != UNABLE_MOVE_STATUS;
+    };
+    int bomb = 0;
+    for (int cell = 1; cell <= 64 && !bomb; ++cell)
+        if (cell % 8 != 0 && plain(cell) && plain(cell + 1)) bomb = cell;
+    ASSERT_NE(bomb, 0);
+    board.cb_cgArray[bomb].item->setColorfulValue(Constants::colorfulFruit);
+    drag(bomb, bomb + 1);
+    ASSERT_TRUE(settle());
+
+    const std::set<std::string> names = expectEverySoundResolves();
+    const auto played = [&](const std::string& stem) {
+        for (const std::string& name : names)
+            if (name.rfind(stem, 0) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(played("ef_scroll")) << "the swap's sound";
+    EXPECT_TRUE(played("ef_bomb_broken")) << "the blast's sound";
 }
 
 }  // namespace
