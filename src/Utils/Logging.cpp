@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -186,9 +187,8 @@ size_t GF_getTableLength(const SaveValue& table) {
 size_t GF_getTableLength(const SaveTable& table) { return table.size(); }
 
 bool GF_file_exists(const std::string& path) {
-    if (!engine::FileSystem::exists(path)) return false;
-    std::ifstream in(path, std::ios::binary);
-    return in.is_open();
+    // Asked, not opened: opening a FIFO standing in a file's place would wait for ever.
+    return engine::FileSystem::exists(path) && ::access(path.c_str(), R_OK) == 0;
 }
 
 void GF_copyFile(const std::string& source, const std::string& destination) {

@@ -428,6 +428,29 @@ SaveValue SaveCodec::decode(std::string_view fileBytes, std::string_view recordN
     return v;
 }
 
+SaveFileRead SaveCodec::readFile(const std::string& fullPath, std::string_view recordName, std::string_view key) {
+    SaveFileRead r;
+    engine::FileRead bytes = engine::FileSystem::readRegularFile(fullPath, Settings::kMaxSaveFileBytes);
+    if (bytes.status == engine::FileRead::Status::Missing) return r;
+    r.status = SaveFileRead::Status::Bad;
+    if (!bytes.ok()) {
+        r.why = bytes.why;
+        return r;
+    }
+    SaveValue v = decode(bytes.bytes, recordName, key, &r.why);
+    if (v.isNil()) {
+        if (r.why.empty()) r.why = "empty";
+        return r;
+    }
+    if (!v.isTable()) {
+        r.why = "it holds a " + std::string(v.kindName()) + ", not a record";
+        return r;
+    }
+    r.status = SaveFileRead::Status::Ok;
+    r.record = std::move(v);
+    return r;
+}
+
 std::string SaveCodec::resolvePath(std::string_view path) {
     if (path.find('/') != std::string_view::npos) return std::string(path);
     return engine::FileSystem::writableDir() + std::string(path);
@@ -460,26 +483,11 @@ bool GF_saveTableToFileForString(const SaveValue& record, const std::string& pat
 
 SaveValue GF_getTableFromFile(const std::string& fileName, std::string_view recordName) {
     const std::string full = SaveCodec::resolvePath(fileName);
-    const std::optional<std::string> bytes = engine::FileSystem::readFile(full, Settings::kMaxSaveFileBytes);
-    if (!bytes) {
-        // A missing file is the first run, not a fault.
-        if (engine::FileSystem::exists(full))
-            engine::logWarning("save file ", full, " cannot be read (or is larger than ", Settings::kMaxSaveFileBytes,
-                               " bytes); keeping the defaults");
-        return SaveValue();
-    }
-    std::string why;
-    SaveValue v = SaveCodec::decode(*bytes, recordName, Settings::kSaveFileKey, &why);
-    if (v.isNil()) {
-        engine::logWarning("save file ", full, " is unreadable (", why.empty() ? "empty" : why,
-                           "); keeping the defaults");
-        return SaveValue();
-    }
-    if (!v.isTable()) {
-        engine::logWarning("save file ", full, " holds a ", v.kindName(), ", not a record; keeping the defaults");
-        return SaveValue();
-    }
-    return v;
+    SaveFileRead r = SaveCodec::readFile(full, recordName);
+    // A missing file is the first run, not a fault.
+    if (r.status == SaveFileRead::Status::Bad)
+        engine::logWarning("save file ", full, " is unreadable (", r.why, "); keeping the defaults");
+    return std::move(r.record);
 }
 
 bool GF_saveTableToFiles(const SaveValue& record, std::string_view recordName, const std::string& path) {

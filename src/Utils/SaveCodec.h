@@ -20,6 +20,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// What reading a save file gave: a record, nothing there, or a file that is there but gives no
+/// record (`why` says why: not a regular file, no permission, damaged, another key, not a table).
+struct SaveFileRead {
+    enum class Status { Ok, Missing, Bad };
+    Status status = Status::Missing;
+    SaveValue record;  ///< a table when Ok
+    std::string why;
+};
+
 class SaveCodec {
 public:
     /// A number in 14 significant digits, general notation, with a '.' whatever the process locale:
@@ -43,6 +52,10 @@ public:
     /// else the enciphered form under `key`. Nil when neither reads (`why` says why).
     static SaveValue decode(std::string_view fileBytes, std::string_view recordName,
                             std::string_view key = Settings::kSaveFileKey, std::string* why = nullptr);
+
+    /// Reads the save file at `fullPath` (a regular file only; opening never waits) without logging.
+    static SaveFileRead readFile(const std::string& fullPath, std::string_view recordName,
+                                 std::string_view key = Settings::kSaveFileKey);
 
     /// A path as the GF_ functions take it: one with no '/' is a file name in the writable folder.
     static std::string resolvePath(std::string_view path);

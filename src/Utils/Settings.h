@@ -6,7 +6,8 @@
 #include <string_view>
 
 // Builds that want their own key pass -DPLOVENDA_SAVE_KEY="\"Abcdefg\"" (seven ASCII letters).
-// Changing it makes every existing save file unreadable, which the game treats as "no save yet".
+// Changing it makes every existing save file unreadable: the game keeps such files aside as ".bad"
+// copies and starts without them.
 #ifndef PLOVENDA_SAVE_KEY
 #define PLOVENDA_SAVE_KEY "PlvFarm"
 #endif
@@ -24,6 +25,16 @@ inline constexpr size_t kMaxSaveFileBytes = size_t{4} << 20;
 
 /// Deepest table nesting a save record may have; deeper files are refused unread.
 inline constexpr int kMaxSaveDepth = 32;
+
+/// Beside every save file: the previous good copy (`pNormalLayer.sav.bak`), which a save replaces
+/// and the loader falls back to, and the files that could not be read, kept aside instead of being
+/// overwritten (`pNormalLayer.sav.bad`, then `.bad.1`, `.bad.2`, newest first).
+inline constexpr std::string_view kBackupSuffix = ".bak";
+inline constexpr std::string_view kBadCopySuffix = ".bad";
+inline constexpr int kKeptBadCopies = 3;
+
+/// The file in the data folder whose lock a running game holds: one game per data folder.
+inline constexpr std::string_view kDataFolderLockName = "plovenda.lock";
 
 namespace detail {
 constexpr bool isSevenLetters(std::string_view key) {

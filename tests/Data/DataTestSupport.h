@@ -40,6 +40,7 @@ public:
         ++m_writes[std::string(baseName)];
         return m_files.save(baseName, recordName, record);
     }
+    std::vector<std::string> retryFailedSaves() override { return m_files.retryFailedSaves(); }
 
     /// Writes of one file since the last reset.
     int writes(std::string_view baseName) const {
@@ -56,7 +57,7 @@ public:
     void resetCounts() { m_writes.clear(); }
     /// The record now in a file (nil when missing or unreadable), read without counting.
     SaveValue onDisk(std::string_view baseName, std::string_view recordName) const {
-        return m_files.load(baseName, recordName);
+        return SaveCodec::readFile(m_files.pathOf(baseName), recordName).record;
     }
     /// Puts a record in a file directly, as an earlier run would have left it.
     void put(std::string_view baseName, const SaveValue& record) { m_files.save(baseName, "", record); }

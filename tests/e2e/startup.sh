@@ -29,7 +29,7 @@ done
 
 # Damaged files: one warning each, in the order the owners are made, then the game comes up.
 mkdir -p "$WORK/damaged"
-for f in $saves; do head -c 200 /dev/urandom >"$WORK/damaged/$f.sav"; done
+for f in $saves; do head -c 200 /dev/urandom >"$WORK/noise-$f"; cp "$WORK/noise-$f" "$WORK/damaged/$f.sav"; done
 run damaged --data-dir "$WORK/damaged"
 order=$(grep '^warning: save file ' "$WORK/damaged.err" | sed -E 's|.*/([A-Za-z]+)\.sav .*|\1|' | tr '\n' ' ')
 [ "$order" = "$saves " ] || fail "damaged: warnings '$order', expected '$saves '"
@@ -37,10 +37,15 @@ last_warning=$(grep -n '^warning: save file ' "$WORK/damaged.err" | tail -1 | cu
 started=$(grep -n '^start-up done' "$WORK/damaged.err" | cut -d: -f1)
 [ -n "$started" ] && [ "$started" -gt "${last_warning:-0}" ] || fail "damaged: start-up did not finish after the warnings"
 [ "$(balances damaged)" = "balances: beans 2000 diamonds 50" ] || fail "damaged: $(balances damaged)"
-# The owners that write at once replaced their damaged files; the stage progress waits for a win.
+# Each damaged file was kept aside, byte for byte, and never written over.
+for f in $saves; do
+    cmp -s "$WORK/noise-$f" "$WORK/damaged/$f.sav.bad" || fail "damaged: $f.sav not kept as $f.sav.bad"
+done
+grep -q "is unreadable (.*); kept as $WORK/damaged/pNormalLayer.sav.bad; starting from the defaults" "$WORK/damaged.err" ||
+    fail "damaged: the warning does not name the kept copy"
+# The second run finds what the first wrote (the stage progress waits for a win): no complaint.
 run damaged-again --data-dir "$WORK/damaged"
-again=$(grep '^warning: save file ' "$WORK/damaged-again.err" | sed -E 's|.*/([A-Za-z]+)\.sav .*|\1|' | tr '\n' ' ')
-[ "$again" = "StageInfo " ] || fail "damaged, second run: warnings '$again'"
+! grep -q '^warning: save file ' "$WORK/damaged-again.err" || fail "damaged, second run: $(grep '^warning' "$WORK/damaged-again.err")"
 
 # Rewards: credited once each, on the loop, and kept for the next run.
 run reward --data-dir "$WORK/reward" --reward 25

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -193,6 +198,95 @@ TEST_F(FileSystemTest, RealFailuresAnswerFalseAndKeepTheFolderClean) {
     EXPECT_TRUE(fs::is_directory(path("target")));
     EXPECT_EQ(entries(), std::vector<std::string>{"target"});
     EXPECT_EQ(count(LogLevel::Error), 2u);
+}
+
+TEST_F(FileSystemTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    // A FIFO would block an ordinary open for ever; a loop or a dangling link is something there.
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+    fs::create_directory(path("folder"));
+    fs::create_symlink(path("loop-b"), path("loop-a"));
+    fs::create_symlink(path("loop-a"), path("loop-b"));
+    fs::create_symlink(path("nowhere"), path("dangling"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"fifo", "FIFO"}, {"folder", "folder"}, {"loop-a", "symbolic links"}, {"dangling", "broken symbolic link"}};
+    for (const auto& [name, why] : cases) {
+        const FileRead r = FileSystem::readRegularFile(path(name));
+        EXPECT_EQ(r.status, FileRead::Status::Refused) << name;
+        EXPECT_NE(r.why.find(why), std::string::npos) << name << ": " << r.why;
+        EXPECT_TRUE(FileSystem::entryExists(path(name))) << name;
+    }
+    EXPECT_EQ(FileSystem::readRegularFile("/dev/zero", 100).status, FileRead::Status::Refused);
+    EXPECT_EQ(FileSystem::readRegularFile(path("nope")).status, FileRead::Status::Missing);
+    EXPECT_FALSE(FileSystem::entryExists(path("nope")));
+    EXPECT_TRUE(m_log.empty()) << "readRegularFile leaves the telling to its caller";
+    // readFile says it once.
+    EXPECT_FALSE(FileSystem::readFile(path("fifo")).has_value());
+    EXPECT_EQ(count(LogLevel::Warning), 1u);
+}
+
+TEST_F(FileSystemTest, StaleTemporariesNeverBlockASaveAndAreRemovedOnRequest) {
+    // A kill mid-write leaves `<file>.tmp.<pid>.<n>`; in a fresh pid namespace the same pid comes back.
+    const std::string pid = std::to_string(::getpid());
+    for (int n = 0; n < 20; ++n)
+        std::ofstream(path("TaskInfo.sav.tmp." + pid + "." + std::to_string(n))) << "half";
+    std::ofstream(path("TaskInfo.sav.tmp.1.00ff00ff00ff00ff")) << "half";
+    ASSERT_TRUE(FileSystem::writeFileAtomic(path("TaskInfo.sav"), "whole"));
+    std::ofstream(path("notes.tmp.txt")) << "mine";  // not a name the writer makes
+    fs::create_directory(path("x.tmp.1.2"));          // nor a folder
+    EXPECT_EQ(FileSystem::removeStaleTemporaries(m_dir), 21);
+    std::vector<std::string> left = entries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"TaskInfo.sav", "notes.tmp.txt", "x.tmp.1.2"}));
+    EXPECT_EQ(FileSystem::readFile(path("TaskInfo.sav")).value_or(""), "whole");
+}
+
+TEST_F(FileSystemTest, AKeptCopyHoldsTheOldBytesAfterTheFileIsReplaced) {
+    ASSERT_TRUE(FileSystem::writeFileAtomic(path("s"), "first"));
+    ASSERT_TRUE(FileSystem::keepCopy(path("s"), path("s.bak")));
+    ASSERT_TRUE(FileSystem::writeFileAtomic(path("s"), "second"));
+    EXPECT_EQ(FileSystem::readFile(path("s.bak")).value_or(""), "first");
+    ASSERT_TRUE(FileSystem::keepCopy(path("s"), path("s.bak")));  // replaces the older copy
+    ASSERT_TRUE(FileSystem::writeFileAtomic(path("s"), "third"));
+    EXPECT_EQ(FileSystem::readFile(path("s.bak")).value_or(""), "second");
+    EXPECT_EQ(FileSystem::readFile(path("s")).value_or(""), "third");
+    // Nothing to copy, or no regular file: false, and the older copy stays.
+    EXPECT_FALSE(FileSystem::keepCopy(path("none"), path("s.bak")));
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+    EXPECT_FALSE(FileSystem::keepCopy(path("fifo"), path("s.bak")));
+    EXPECT_EQ(FileSystem::readFile(path("s.bak")).value_or(""), "second");
+    std::vector<std::string> left = entries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"fifo", "s", "s.bak"}));
+}
+
+TEST_F(FileSystemTest, AnAppendedLogIsRotatedAtItsCap) {
+    const std::string log = path("calls.jsonl");
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(FileSystem::appendRotating(log, "0123456789\n", 50));  // 11 bytes a line
+    // 44 bytes, then a line that would pass 50 starts a fresh file; the older one is kept once.
+    EXPECT_EQ(fs::file_size(log), 22u);
+    EXPECT_EQ(fs::file_size(log + ".1"), 44u);
+    ASSERT_EQ(::mkfifo(path("fifo.jsonl").c_str(), 0644), 0);
+    EXPECT_FALSE(FileSystem::appendRotating(path("fifo.jsonl"), "x\n", 50)) << "refused, never waited on";
+    fs::create_directory(path("dir.jsonl"));
+    EXPECT_FALSE(FileSystem::appendRotating(path("dir.jsonl"), "x\n", 50));
+}
+
+TEST_F(FileSystemTest, AFolderLockIsHeldByOneHolderAtATime) {
+    std::string why;
+    std::optional<FolderLock> first = FolderLock::acquire(m_dir, "game.lock", &why);
+    ASSERT_TRUE(first.has_value()) << why;
+    EXPECT_FALSE(FolderLock::acquire(m_dir, "game.lock", &why).has_value());
+    EXPECT_NE(why.find("another process holds the lock"), std::string::npos) << why;
+    FolderLock moved = std::move(*first);
+    first.reset();
+    EXPECT_FALSE(FolderLock::acquire(m_dir, "game.lock", &why).has_value()) << "a move keeps the lock";
+    { FolderLock gone = std::move(moved); }
+    EXPECT_TRUE(FolderLock::acquire(m_dir, "game.lock", &why).has_value()) << why;
+    // A lock file that is no regular file is refused, not waited on.
+    ASSERT_EQ(::mkfifo(path("fifo.lock").c_str(), 0644), 0);
+    EXPECT_FALSE(FolderLock::acquire(m_dir, "fifo.lock", &why).has_value());
+    EXPECT_FALSE(FolderLock::acquire(m_dir + "/missing-folder", "game.lock", &why).has_value());
 }
 
 TEST_F(FileSystemTest, RemoveFile) {

@@ -7,8 +7,38 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace engine {
+
+/// What reading a file that must be a regular file gave: its bytes, nothing there, or a refusal
+/// with the reason (a folder, a FIFO, a device, a symlink loop, no permission, an I/O error, over
+/// the cap). Nothing is logged: the caller decides what a refusal means.
+struct FileRead {
+    enum class Status { Ok, Missing, Refused };
+    Status status = Status::Missing;
+    std::string bytes;
+    std::string why;
+    bool ok() const { return status == Status::Ok; }
+};
+
+/// An advisory lock on a file in a folder, held while the object lives: one process at a time
+/// holds it. Locks of other processes are seen; a process that dies drops its lock.
+class FolderLock {
+public:
+    /// Takes the lock on `folder/name` without waiting; nothing (with the reason in `why`) when
+    /// another process holds it or the file cannot be opened.
+    static std::optional<FolderLock> acquire(const std::string& folder, std::string_view name, std::string* why);
+    FolderLock(FolderLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FolderLock& operator=(FolderLock&& other) noexcept;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock();
+
+private:
+    explicit FolderLock(int fd) : m_fd(fd) {}
+    int m_fd = -1;
+};
 
 class FileSystem {
 public:
@@ -28,13 +58,36 @@ public:
     /// The writable folder followed by `name`.
     static std::string inWritableDir(std::string_view name);
 
-    /// The whole file as bytes; nothing when it is missing, unreadable, a folder or larger than `cap`.
+    /// The whole file as bytes; nothing when it is missing, not a regular file (a folder, a FIFO, a
+    /// device), unreadable or larger than `cap`. Only a missing file is quiet; the rest log a warning.
+    /// Opening never waits: a FIFO in a file's place is refused, not waited on.
     static std::optional<std::string> readFile(const std::string& path, size_t cap = kDefaultReadCap);
+    /// The same without logging, telling a missing file from one that is there but refused.
+    static FileRead readRegularFile(const std::string& path, size_t cap = kDefaultReadCap);
     /// True when `path` names an existing entry that is not a folder.
     static bool exists(const std::string& path);
+    /// True when anything at all stands at `path` (a file, a folder, a FIFO, a broken or looping
+    /// symlink), without following a symlink there.
+    static bool entryExists(const std::string& path);
     /// Replaces the file with `bytes` through a synced temporary file in the same folder and a rename.
-    /// On failure it logs, removes the temporary, keeps the old file and answers false.
+    /// The temporary's name is unique (`<path>.tmp.<pid>.<random>`), so a stale one left by a killed
+    /// process never blocks a save. On failure it logs, removes the temporary, keeps the old file and
+    /// answers false.
     static bool writeFileAtomic(const std::string& path, std::string_view bytes);
+    /// Makes `copyPath` hold the current content of the file `path` (a hard link where the file system
+    /// has them, else a copy), replacing any older `copyPath` atomically. False, with a warning, when
+    /// `path` is not a regular file or the copy cannot be made; `copyPath` then stays as it was.
+    static bool keepCopy(const std::string& path, const std::string& copyPath);
+    /// Renames any entry (also a folder or a FIFO) to `to`, replacing a file there; logs a failure.
+    static bool renameEntry(const std::string& from, const std::string& to);
+    /// Removes the temporaries writeFileAtomic leaves when its process is killed mid-write. Only safe
+    /// while no other process writes in `dir` (the caller holds the folder's lock). Answers how many.
+    static int removeStaleTemporaries(const std::string& dir);
+    /// Appends `bytes` to a regular file (made when missing). Once the file would pass `rotateAt`
+    /// bytes it is renamed to `<path>.1` (replacing the older one) and a fresh file is started, so
+    /// the two never hold much more than twice that. False when it cannot be written (a FIFO or a
+    /// folder in its place, no room); nothing is logged.
+    static bool appendRotating(const std::string& path, std::string_view bytes, size_t rotateAt);
     /// Deletes a file; true when it is gone afterwards (also when it never existed).
     static bool removeFile(const std::string& path);
 
