@@ -14,6 +14,9 @@ namespace {
 
 using namespace engine;
 
+// The portrait area of a phone game, at scale 1.
+constexpr Size kPortrait{640.f, 1136.f};
+
 // kind -1: the mix below; 0..3: every sprite runs that one of its actions.
 std::shared_ptr<Scene> busyScene(int sprites, int kind = -1) {
     auto scene = Scene::create();
@@ -49,6 +52,7 @@ std::shared_ptr<Scene> busyScene(int sprites, int kind = -1) {
 
 void BM_FrameWith500Sprites(benchmark::State& state) {
     DirectorConfig config;
+    config.designSize = kPortrait;
     config.drawEveryFrame = true;
     Director director(config);
     director.runWithScene(busyScene(static_cast<int>(state.range(0))));
@@ -66,6 +70,7 @@ BENCHMARK(BM_FrameWith500Sprites)->Unit(benchmark::kMillisecond)->Arg(500)->Arg(
 // 0 slides (upright copies), 1 turns, 2 pulses (scaled), 3 fades.
 void BM_FrameWith500SpritesOfOneKind(benchmark::State& state) {
     DirectorConfig config;
+    config.designSize = kPortrait;
     config.drawEveryFrame = true;
     Director director(config);
     director.runWithScene(busyScene(500, static_cast<int>(state.range(0))));

@@ -3,8 +3,9 @@
 // second director costs in the same process (tests make many).
 #include <benchmark/benchmark.h>
 
+#include "GameScreen.h"
 #include "SampleScene.h"
-#include "TitleScene.h"
+#include "TitleCard.h"
 #include "engine/Director.h"
 
 namespace {
@@ -12,10 +13,12 @@ namespace {
 using namespace engine;
 
 template <class MakeScene>
-void startUp(benchmark::State& state, MakeScene make) {
+void startUp(benchmark::State& state, Size design, MakeScene make) {
     double first = -1.0;
     for (auto _ : state) {
-        Director director{DirectorConfig{}};
+        DirectorConfig config;
+        config.designSize = design;
+        Director director{config};
         director.runWithScene(make());
         director.stepFrame(director.config().fixedDt);
         director.drawFrame();
@@ -25,11 +28,16 @@ void startUp(benchmark::State& state, MakeScene make) {
     state.counters["cold_ms"] = first;
 }
 
+// The game's title card, on a scene of its own.
 void BM_StartupTitleScene(benchmark::State& state) {
-    startUp(state, [] { return TitleScene::create("en"); });
+    startUp(state, GameScreen::kDesignSize, [] {
+        auto scene = Scene::create();
+        scene->addChild(TitleCard::create("en"));
+        return scene;
+    });
 }
 void BM_StartupSampleScene(benchmark::State& state) {
-    startUp(state, [] { return SampleScene::create(); });
+    startUp(state, SampleScene::kDesignSize, [] { return SampleScene::create(); });
 }
 BENCHMARK(BM_StartupTitleScene)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartupSampleScene)->Unit(benchmark::kMillisecond)->Iterations(10);

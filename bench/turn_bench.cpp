@@ -4,6 +4,7 @@
 // a second), and what drawing one frame of a board mid-turn costs in the software renderer (goal:
 // under 4 ms, the frame budget).
 #include "FriuteEliminate.h"
+#include "GameScreen.h"
 #include "StageBoardHost.h"
 #include "StageTable.h"
 #include "engine/Director.h"
@@ -43,7 +44,7 @@ struct Stage {
         settle();
     }
     static engine::DirectorConfig config(bool render) {
-        engine::DirectorConfig c;
+        engine::DirectorConfig c = GameScreen::config();
         c.render = render;
         return c;
     }

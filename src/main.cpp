@@ -11,11 +11,12 @@
 #include "BoardRandom.h"
 #include "DataStartup.h"
 #include "GameOptions.h"
+#include "GameScreen.h"
 #include "PlayerData.h"
 #include "StageDataPlayer.h"
 #include "StageLauncher.h"
 #include "StageStartup.h"
-#include "TitleScene.h"
+#include "TitleCard.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/Director.h"
 #include "engine/Scheduler.h"
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
 
     engine::AppSpec spec;
     spec.program = "plovenda";
-    spec.title = "Plovenda Farm";
+    spec.title = GameScreen::kTitle;
+    spec.designSize = GameScreen::kDesignSize;
     spec.makeScene = [&game, options](const engine::RunOptions& run) {
         AppConfig config;
         config.seed = run.seed;
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
             addStageParts(parts);
             parts.boardRandom = [](App& app) { return std::make_shared<PcgBoardRandom>(app.boardSeed()); };
             parts.titleScreen = [](App& app) -> engine::Node::Ptr {
-                return engine::TitleScene::create(std::string(engine::DeviceLanguage::isoName(app.language())));
+                return TitleCard::create(std::string(engine::DeviceLanguage::isoName(app.language())));
             };
             game->start(parts);
         } catch (...) {

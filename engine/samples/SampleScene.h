@@ -14,6 +14,9 @@ class Sprite;
 
 class SampleScene : public Scene {
 public:
+    /// The portrait area the sample is laid out in.
+    static constexpr Size kDesignSize{640.f, 1136.f};
+
     /// Builds the whole sample; it starts moving once it is run.
     static std::shared_ptr<SampleScene> create();
 

@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
     std::shared_ptr<engine::SampleScene> scene;
     engine::AppSpec spec;
     spec.program = "engine-sample";
-    spec.title = "Plovenda Farm — engine sample";
+    spec.title = "Engine sample";
+    spec.designSize = engine::SampleScene::kDesignSize;
     spec.makeScene = [&scene](const engine::RunOptions&) {
         scene = engine::SampleScene::create();
         return scene;

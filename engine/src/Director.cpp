@@ -54,6 +54,13 @@ SDL_Window* asWindow(void* w) { return static_cast<SDL_Window*>(w); }
 
 // The dummy and offscreen drivers make windows nobody can see: a windowed run on them would
 // wait for input forever, so they count as "no display".
+// A pixel size left at 0 is the design size at scale 1.
+DirectorConfig withPixelSize(DirectorConfig c) {
+    if (c.pixelWidth <= 0) c.pixelWidth = std::max(1, static_cast<int>(std::lround(c.designSize.width)));
+    if (c.pixelHeight <= 0) c.pixelHeight = std::max(1, static_cast<int>(std::lround(c.designSize.height)));
+    return c;
+}
+
 bool isInvisibleDriver(const char* name) {
     if (!name) return true;
     std::string_view n(name);
@@ -62,7 +69,7 @@ bool isInvisibleDriver(const char* name) {
 
 }  // namespace
 
-Director::Director(const DirectorConfig& config) : m_config(config), m_startTicks(nowNs()) {
+Director::Director(const DirectorConfig& config) : m_config(withPixelSize(config)), m_startTicks(nowNs()) {
     if (SDL_Init(0) != 0) logWarning("SDL_Init: ", SDL_GetError());
     m_scheduler = std::make_unique<Scheduler>();
     m_actions = std::make_unique<ActionManager>();
@@ -72,7 +79,7 @@ Director::Director(const DirectorConfig& config) : m_config(config), m_startTick
     if (!m_config.headless) {
         createWindow();  // throws when there is no display
     } else if (m_config.render) {
-        m_renderer = Renderer::createHeadless(m_config.pixelWidth, m_config.pixelHeight, kDesignSize);
+        m_renderer = Renderer::createHeadless(m_config.pixelWidth, m_config.pixelHeight, m_config.designSize);
         if (!m_renderer) logError("could not create the offscreen renderer; frames will not be drawn");
     }
 
@@ -113,7 +120,7 @@ void Director::createWindow() {
     if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) {
         m_framePeriod = 1.0 / mode.refresh_rate;
     }
-    m_renderer = Renderer::createForWindow(window, kDesignSize);
+    m_renderer = Renderer::createForWindow(window, m_config.designSize);
     if (!m_renderer) {
         SDL_DestroyWindow(window);
         m_window = nullptr;

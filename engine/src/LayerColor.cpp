@@ -4,9 +4,13 @@
 
 namespace engine {
 
-LayerColor::LayerColor() { setContentSize(kDesignSize); }
+LayerColor::LayerColor() = default;  // a layer: the design area
 
-LayerColor::Ptr LayerColor::create(Color4B color) { return create(color, kDesignSize.width, kDesignSize.height); }
+LayerColor::Ptr LayerColor::create(Color4B color) {
+    auto l = std::make_shared<LayerColor>();
+    l->setColor4B(color);
+    return l;
+}
 
 LayerColor::Ptr LayerColor::create(Color4B color, float width, float height) {
     auto l = std::make_shared<LayerColor>();

@@ -401,15 +401,25 @@ void Node::draw(Renderer&, const Affine&, const DrawState&) {}
 
 // --- layer and scene -----------------------------------------------------------------------
 
+namespace {
+
+// Layers and scenes fill the design area of the director they are made under (none: empty).
+Size designArea() {
+    const Director* director = Director::current();
+    return director ? director->getVisibleSize() : Size{};
+}
+
+}  // namespace
+
 Layer::Layer() {
-    setContentSize(kDesignSize);
+    setContentSize(designArea());
     setAnchorPoint({0.f, 0.f});
 }
 
 std::shared_ptr<Layer> Layer::create() { return std::make_shared<Layer>(); }
 
 Scene::Scene() {
-    setContentSize(kDesignSize);
+    setContentSize(designArea());
     setAnchorPoint({0.f, 0.f});
 }
 

@@ -215,7 +215,8 @@ int runApp(int argc, char** argv, const AppSpec& spec) {
 
     DirectorConfig config;
     config.headless = opts.headless;
-    config.title = spec.title;
+    config.title = spec.title.empty() ? spec.program : spec.title;
+    config.designSize = spec.designSize;
     // Headless frames are drawn only for screenshots, unless stats are wanted: then every frame
     // is, so the percentiles describe real frames.
     config.drawEveryFrame = opts.stats;

@@ -12,6 +12,7 @@
 #include "FarmFontEffectTipsNode.h"
 #include "FruitFocusTips.h"
 #include "FruitParticleNode.h"
+#include "GameScreen.h"
 #include "GoodsSpriteTipsNode.h"
 #include "PigNode.h"
 #include "RefreshChessBoxLayer.h"
@@ -722,7 +723,7 @@ void ChessBoxAnimLayer::refreshChessAnim() {
     const engine::Node::Ptr node = notice->createLayer();
     if (!node) return;
     engine::Size size = parent->getContentSize();
-    if (size.width <= 0 || size.height <= 0) size = engine::kDesignSize;
+    if (size.width <= 0 || size.height <= 0) size = GameScreen::kDesignSize;
     node->setPosition(size.width / 2.f, size.height / 2.f);
     parent->addChild(node, kDepthRefresh, kRefreshTag);
     m_refreshNotice = notice;  // also kept while the parent is off the running scene

@@ -16,6 +16,7 @@
 #include "App.h"
 #include "DataStartup.h"
 #include "DataTestSupport.h"
+#include "GameScreen.h"
 #include "ItemsManager.h"
 #include "PlayerData.h"
 #include "SaveCodec.h"
@@ -126,7 +127,7 @@ protected:
         }
     }
 
-    engine::Director m_director{engine::DirectorConfig::logicOnly()};
+    engine::Director m_director{GameScreen::logicOnly()};
     std::shared_ptr<engine::NullAudioBackend> m_audio = std::make_shared<engine::NullAudioBackend>();
     std::shared_ptr<App> m_app;
 };

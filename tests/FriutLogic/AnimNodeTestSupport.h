@@ -15,6 +15,7 @@
 #include "BoardTestSupport.h"
 #include "ChessBoxAnimation.h"
 #include "FriutBase.h"
+#include "GameScreen.h"
 #include "LayoutBinding.h"
 #include "LogCapture.h"
 #include "engine/Director.h"
@@ -117,7 +118,7 @@ protected:
     void step(double seconds) { director.stepSeconds(seconds); }
 
     test_support::LogCapture log;  // first in, last out: the director's teardown may still log
-    engine::Director director{engine::DirectorConfig::logicOnly()};
+    engine::Director director{GameScreen::logicOnly()};
     std::shared_ptr<engine::Scene> scene = engine::Scene::create();
     engine::Node::Ptr stage = engine::Node::create();
 };

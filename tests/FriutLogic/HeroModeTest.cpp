@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BoardCell.h"
+#include "GameScreen.h"
 #include "HeroFly.h"
 #include "HeroModeBoom.h"
 #include "HeroModeStars.h"
@@ -49,7 +50,7 @@ protected:
     }
 
     test_support::LogCapture log;
-    engine::Director director{engine::DirectorConfig::logicOnly()};
+    engine::Director director{GameScreen::logicOnly()};
     std::shared_ptr<engine::Scene> scene = engine::Scene::create();
 };
 

@@ -3,6 +3,7 @@
 #include "BoardTestSupport.h"
 
 #include "EliminateAnimation.h"
+#include "GameScreen.h"
 #include "engine/Director.h"
 #include "engine/Scheduler.h"
 
@@ -76,7 +77,7 @@ private:
 
 // One pass over a scripted board with oranges (2) as the target, played on the stepped clock.
 struct RecipePass {
-    explicit RecipePass(const std::vector<std::string>& rows) : director(engine::DirectorConfig::logicOnly()), board(random) {
+    explicit RecipePass(const std::vector<std::string>& rows) : director(GameScreen::logicOnly()), board(random) {
         auto scene = engine::Scene::create();
         top = engine::Layer::create();
         scene->addChild(top);

@@ -18,6 +18,7 @@
 #include "ChessBoxAnimation.h"
 #include "BoardPieceSprite.h"
 #include "FruitChessBox.h"
+#include "GameScreen.h"
 #include "engine/Director.h"
 
 namespace turntest {
@@ -169,7 +170,7 @@ struct TurnRig {
     explicit TurnRig(const std::vector<std::string>& rows, std::vector<ItemTarget> targets = {{30, 1}},
                      int moves = 20, std::vector<SpawnableItem> spawn = {}, TeachDataPlayer* teach = nullptr,
                      int stageId = 50)
-        : director(engine::DirectorConfig::logicOnly()) {
+        : director(GameScreen::logicOnly()) {
         scene = engine::Scene::create();
         director.runWithScene(scene);
         if (spawn.empty())

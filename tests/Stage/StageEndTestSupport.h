@@ -22,6 +22,7 @@
 #include "App.h"
 #include "DataStartup.h"
 #include "FolderSaveStore.h"
+#include "GameScreen.h"
 #include "LogCapture.h"
 #include "PlayerData.h"
 #include "SettlementBoard.h"
@@ -226,7 +227,7 @@ protected:
     }
     void step(float seconds) { director.stepSeconds(seconds); }
 
-    engine::Director director{engine::DirectorConfig::logicOnly()};
+    engine::Director director{GameScreen::logicOnly()};
     std::shared_ptr<engine::FakeClock> clock = std::make_shared<engine::FakeClock>(static_cast<double>(kT0));
     std::shared_ptr<engine::NullAudioBackend> audio = std::make_shared<engine::NullAudioBackend>();
     std::shared_ptr<FakeWorld> world = std::make_shared<FakeWorld>();

@@ -23,6 +23,7 @@
 #include "DataStartup.h"
 #include "FolderSaveStore.h"
 #include "FruitFactoryPlayer.h"
+#include "GameScreen.h"
 #include "ItemsManager.h"
 #include "LogCapture.h"
 #include "ParticleAnimationPlayer.h"
@@ -138,7 +139,7 @@ protected:
     }
     void seconds(float s) { frames(static_cast<int>(s / kDt + 0.5f)); }
 
-    engine::Director director{engine::DirectorConfig::logicOnly()};
+    engine::Director director{GameScreen::logicOnly()};
     std::shared_ptr<engine::FakeClock> clock = std::make_shared<engine::FakeClock>(kT0);
     std::shared_ptr<engine::NullAudioBackend> audio = std::make_shared<engine::NullAudioBackend>();
     test_support::LogCapture log;

@@ -14,6 +14,7 @@
 #include "BoardRandom.h"
 #include "ChessBoxAnimation.h"
 #include "FruitFactoryPlayer.h"
+#include "GameScreen.h"
 #include "ParticleAnimationPlayer.h"
 #include "TopEffectPool.h"
 #include "engine/Director.h"
@@ -53,7 +54,7 @@ protected:
     }
     void seconds(float s) { frames(static_cast<int>(s / kDt + 0.5f)); }
 
-    engine::Director director{engine::DirectorConfig::logicOnly()};
+    engine::Director director{GameScreen::logicOnly()};
     std::shared_ptr<engine::Scene> scene = engine::Scene::create();
     engine::Node::Ptr top = engine::Layer::create();
     std::shared_ptr<CountingBoard> board = std::make_shared<CountingBoard>();

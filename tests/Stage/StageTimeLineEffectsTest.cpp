@@ -1,6 +1,7 @@
 // The stage's effects as the timeline's builders use them: nodes on the top layer at board points,
 // pieces and badges through the board, the pooled flash, and nothing lost or crashing once the top
 // layer or the board is gone.
+#include "GameScreen.h"
 #include "StageTimeLineEffects.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +178,7 @@ protected:
         return *m_app;
     }
 
-    engine::Director m_director{engine::DirectorConfig::logicOnly()};
+    engine::Director m_director{GameScreen::logicOnly()};
     std::string m_dir;
     std::shared_ptr<App> m_app;
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "BoardPieceSprite.h"
+#include "GameScreen.h"
 #include "OffscreenWindow.h"
 #include "FriuteEliminate.h"
 #include "StageBoardHost.h"
@@ -69,7 +70,7 @@ std::string pictureFaults(FruitChessBox& board, bool firstCheck = false) {
 }
 
 struct Play {
-    explicit Play(int stageId, std::uint64_t seed) : director(engine::DirectorConfig::logicOnly()), random(seed) {
+    explicit Play(int stageId, std::uint64_t seed) : director(GameScreen::logicOnly()), random(seed) {
         EXPECT_TRUE(table.loadDefault());
         auto record = table.stageInfoForId(stageId);
         EXPECT_TRUE(record) << stageId;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "App.h"
+#include "GameScreen.h"
 #include "LogCapture.h"
 #include "Logging.h"
 #include "ScriptError.h"
@@ -135,7 +136,7 @@ protected:
     }
 
     std::string m_dir;
-    engine::Director m_director{engine::DirectorConfig::logicOnly()};
+    engine::Director m_director{GameScreen::logicOnly()};
     std::shared_ptr<engine::FakeClock> m_clock = std::make_shared<engine::FakeClock>(kT0);
     std::shared_ptr<engine::NullAudioBackend> m_audio = std::make_shared<engine::NullAudioBackend>();
     std::shared_ptr<CountingWallet> m_wallet = std::make_shared<CountingWallet>();
@@ -493,7 +494,7 @@ TEST(AppWindowed, TheRewardKeyDeliversARewardThroughTheCheckedPath) {
         (std::filesystem::temp_directory_path() / ("plovenda-app-window-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(dir);
     {
-        engine::DirectorConfig dc;
+        engine::DirectorConfig dc = GameScreen::config();
         dc.headless = false;
         dc.allowHiddenWindow = true;
         engine::Director director(dc);

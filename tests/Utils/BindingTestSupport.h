@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GameScreen.h"
 #include "LayoutBinding.h"
 #include "UtilsTestSupport.h"
 #include "engine/Assets.h"
@@ -21,12 +22,7 @@ namespace binding_test {
 /// The test layouts, by the name the loader finds them under.
 inline std::string layoutFile(const std::string& base) { return "binding/" + base + ".json"; }
 
-inline engine::DirectorConfig logicOnly() {
-    engine::DirectorConfig c;
-    c.headless = true;
-    c.render = false;
-    return c;
-}
+inline engine::DirectorConfig logicOnly() { return GameScreen::logicOnly(); }
 
 class SceneTest : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TestDesign.h"
 #include "engine/Action.h"
 #include "engine/ActionManager.h"
 #include "engine/Actions.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr float kFrame = 1.f / 60.f;
 
 DirectorConfig actionTestConfig() {
-    DirectorConfig c;
+    DirectorConfig c = engine_test::inDesign();
     c.headless = true;
     c.render = false;
     return c;

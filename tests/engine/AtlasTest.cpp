@@ -15,6 +15,7 @@
 
 #include "../../tools/atlas-cook/AtlasPacker.h"
 #include "RenderTestSupport.h"
+#include "TestDesign.h"
 #include "engine/Assets.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteFrameCache.h"
@@ -60,7 +61,7 @@ std::vector<fs::path> sheetSources() {
 // --- the cook's output -------------------------------------------------------------------------
 
 TEST(CookedAtlasTest, EverySheetFolderIsCookedWithOneFramePerSvgAtItsOwnSize) {
-    auto renderer = Renderer::createHeadless(16, 16);
+    auto renderer = Renderer::createHeadless(16, 16, engine_test::kDesignSize);
     const auto dirs = sheetSources();
     ASSERT_FALSE(dirs.empty());
     for (const auto& dir : dirs) {
@@ -100,7 +101,7 @@ TEST(CookedAtlasTest, EverySheetFolderIsCookedWithOneFramePerSvgAtItsOwnSize) {
 }
 
 TEST(CookedAtlasTest, WholeImagesAreCookedAtTheirOwnSize) {
-    auto renderer = Renderer::createHeadless(16, 16);
+    auto renderer = Renderer::createHeadless(16, 16, engine_test::kDesignSize);
     const fs::path src = assets::sourceDir() / "fonts" / "test_digits.svg";
     const fs::path cooked = assets::cookedDir() / "fonts" / "test_digits.png";
     ASSERT_TRUE(fs::exists(cooked));

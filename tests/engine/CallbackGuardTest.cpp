@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "TestDesign.h"
 #include "engine/ActionManager.h"
 #include "engine/Actions.h"
 #include "engine/CallbackGuard.h"
@@ -87,7 +88,7 @@ TEST(CallbackGuard, SettingAnswersThePreviousHandler) {
 // --- every callback boundary of the loop ----------------------------------------------------------
 
 DirectorConfig logicOnly() {
-    DirectorConfig c;
+    DirectorConfig c = engine_test::inDesign();
     c.render = false;
     return c;
 }
@@ -251,7 +252,7 @@ protected:
     void SetUp() override {
         SKIP_WINDOW_TEST_UNDER_ASAN();
         test_support::useOffscreenWindow();
-        DirectorConfig c;
+        DirectorConfig c = engine_test::inDesign();
         c.headless = false;
         c.allowHiddenWindow = true;
         director = std::make_unique<Director>(c);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestDesign.h"
 #include "engine/Director.h"
 #include "engine/Node.h"
 #include "engine/TouchDispatcher.h"
@@ -31,7 +32,7 @@ protected:
     void SetUp() override {
         SKIP_WINDOW_TEST_UNDER_ASAN();
         test_support::useOffscreenWindow();
-        DirectorConfig c;
+        DirectorConfig c = engine_test::inDesign();
         c.headless = false;
         c.allowHiddenWindow = true;
         director = std::make_unique<Director>(c);
@@ -138,11 +139,11 @@ TEST_F(DirectorInput, MouseTouchesGoThroughTheLetterBoxAtAnyWindowSize) {
         SDL_GetWindowSize(window, &w, &h);
         ASSERT_EQ(w, c.w);
         ASSERT_EQ(h, c.h);
-        const float s = std::min(static_cast<float>(c.w) / kDesignSize.width, static_cast<float>(c.h) / kDesignSize.height);
-        const float offX = (static_cast<float>(c.w) - kDesignSize.width * s) / 2.f;
-        const float offY = (static_cast<float>(c.h) - kDesignSize.height * s) / 2.f;
+        const float s = std::min(static_cast<float>(c.w) / engine_test::kDesignSize.width, static_cast<float>(c.h) / engine_test::kDesignSize.height);
+        const float offX = (static_cast<float>(c.w) - engine_test::kDesignSize.width * s) / 2.f;
+        const float offY = (static_cast<float>(c.h) - engine_test::kDesignSize.height * s) / 2.f;
         auto toWindow = [&](Vec2 d) {
-            return SDL_Point{static_cast<int>(offX + d.x * s + 0.5f), static_cast<int>(offY + (kDesignSize.height - d.y) * s + 0.5f)};
+            return SDL_Point{static_cast<int>(offX + d.x * s + 0.5f), static_cast<int>(offY + (engine_test::kDesignSize.height - d.y) * s + 0.5f)};
         };
         const SDL_Point down = toWindow(c.design);
         const SDL_Point moved = toWindow(c.design + Vec2{-10.f, -20.f});

@@ -1,3 +1,4 @@
+#include "TestDesign.h"
 #include "engine/Director.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ namespace {
 constexpr float kDt = 1.f / 60.f;
 
 DirectorConfig logicOnly() {
-    DirectorConfig c;
+    DirectorConfig c = engine_test::inDesign();
     c.render = false;
     return c;
 }
@@ -232,7 +233,7 @@ TEST(DirectorCurrent, ADirectorDestroyedOutOfOrderNeverComesBack) {
 
 TEST(DirectorCurrent, AWindowWithoutADisplayThrowsAClearError) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    DirectorConfig c;
+    DirectorConfig c = engine_test::inDesign();
     c.headless = false;
     try {
         Director d(c);
@@ -241,6 +242,24 @@ TEST(DirectorCurrent, AWindowWithoutADisplayThrowsAClearError) {
         EXPECT_NE(std::string(e.what()).find("no display"), std::string::npos) << e.what();
     }
     EXPECT_EQ(Director::current(), nullptr);
+}
+
+TEST(DirectorDesign, TheOffscreenSurfaceIsTheDesignAreaUnlessItsPixelsAreSet) {
+    DirectorConfig c;
+    c.designSize = {120.f, 80.f};
+    {
+        Director d(c);
+        ASSERT_NE(d.renderer(), nullptr);
+        const Image img = d.renderer()->readPixels();
+        EXPECT_EQ(img.width, 120);
+        EXPECT_EQ(img.height, 80);
+        EXPECT_EQ(d.renderer()->designSize(), (Size{120.f, 80.f}));
+    }
+    c.pixelWidth = 60;
+    c.pixelHeight = 40;
+    Director d(c);
+    EXPECT_EQ(d.renderer()->readPixels().width, 60);
+    EXPECT_EQ(d.getVisibleSize(), (Size{120.f, 80.f})) << "the scene is still laid out in the design area";
 }
 
 // --- idle --------------------------------------------------------------------------------------
@@ -255,7 +274,7 @@ TEST(DirectorIdle, IdleOnlyWhenNothingMovesNothingIsDueAndNoRedrawIsAsked) {
     // Headless frames are not drawn, so the wish to redraw is still open.
     EXPECT_FALSE(d.isIdle());
 
-    DirectorConfig drawn;
+    DirectorConfig drawn = engine_test::inDesign();
     drawn.drawEveryFrame = true;
     Director w(drawn);
     auto s = Scene::create();
@@ -299,7 +318,7 @@ protected:
         test_support::leaveOffscreenWindow();
     }
     static DirectorConfig windowed() {
-        DirectorConfig c;
+        DirectorConfig c = engine_test::inDesign();
         c.headless = false;
         c.allowHiddenWindow = true;
         return c;
@@ -355,7 +374,7 @@ TEST_F(DirectorWindow, MainLoopRunsUntilEndIsCalled) {
 class DirectorDrawing : public ::testing::Test {
 protected:
     static Color4B pixel(Director& d, float x, float y) {
-        return d.renderer()->readPixels().atDesign(x, y, kDesignSize);
+        return d.renderer()->readPixels().atDesign(x, y, engine_test::kDesignSize);
     }
     std::filesystem::path tempPng(const std::string& name) {
         auto dir = std::filesystem::temp_directory_path() / "plovenda-director-test";
@@ -366,7 +385,7 @@ protected:
 
 TEST_F(DirectorDrawing, HeadlessDrawsOnlyWhenAskedOrConfigured) {
     {
-        Director d{DirectorConfig{}};
+        Director d{engine_test::inDesign()};
         d.runWithScene(Scene::create());
         d.stepSeconds(1.0);
         EXPECT_EQ(d.stats().framesDrawn, 0u);
@@ -377,7 +396,7 @@ TEST_F(DirectorDrawing, HeadlessDrawsOnlyWhenAskedOrConfigured) {
         EXPECT_EQ(d.stats().frameMs.size(), 1u);
     }
     {
-        DirectorConfig c;
+        DirectorConfig c = engine_test::inDesign();
         c.drawEveryFrame = true;
         Director d(c);
         d.runWithScene(Scene::create());
@@ -388,7 +407,7 @@ TEST_F(DirectorDrawing, HeadlessDrawsOnlyWhenAskedOrConfigured) {
 }
 
 TEST_F(DirectorDrawing, AScreenshotShowsTheStateAtItsTime) {
-    Director d{DirectorConfig{}};
+    Director d{engine_test::inDesign()};
     auto scene = Scene::create();
     auto layer = LayerColor::create(Color4B{200, 0, 0, 255});
     scene->addChild(layer);
@@ -449,7 +468,7 @@ TEST_F(DirectorDrawing, RunAppTakesEachScreenshotAtTheFirstFrameAtOrAfterItsTime
         };
         spec.atExit = [&](const RunOptions&, Director& d) {
             drew = d.stats().framesDrawn > 0;
-            if (drew) seen = d.renderer()->readPixels().atDesign(320, 568, kDesignSize);
+            if (drew) seen = d.renderer()->readPixels().atDesign(320, 568, engine_test::kDesignSize);
         };
         ASSERT_EQ(runApp(static_cast<int>(argv.size()), argv.data(), spec), 0) << c.args[1];
         if (c.args.size() > 2 && c.args[2] == "--quit-after") {
@@ -488,7 +507,7 @@ TEST(DirectorStats, PercentilesUseTheNearestRank) {
 }
 
 TEST(DirectorStats, ReportNamesFramesPercentilesAndStartup) {
-    DirectorConfig c;
+    DirectorConfig c = engine_test::inDesign();
     c.drawEveryFrame = true;
     Director d(c);
     d.runWithScene(Scene::create());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "RenderTestSupport.h"
+#include "TestDesign.h"
 #include "engine/Assets.h"
 #include "engine/BitmapFontLabel.h"
 #include "engine/DeviceLanguage.h"
@@ -25,12 +26,12 @@ namespace {
 class LabelDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        renderer = Renderer::createHeadless(640, 1136);
+        renderer = Renderer::createHeadless(640, 1136, engine_test::kDesignSize);
         ASSERT_TRUE(renderer);
         root = rendertest::makeRoot();
     }
     Image frame() { return drawFrame(*renderer, *root); }
-    Color4B at(const Image& img, float x, float y) { return img.atDesign(x, y, kDesignSize); }
+    Color4B at(const Image& img, float x, float y) { return img.atDesign(x, y, engine_test::kDesignSize); }
     /// The node's box in world space (no rotation in these tests).
     static Rect worldBox(const Node& n) {
         const Vec2 o = n.convertToWorldSpace({0, 0});
@@ -196,7 +197,7 @@ TEST(LabelTest, AMissingFontFileLogsAndDrawsNothing) {
     auto l = Label::createWithFontFile("hello", "/nonexistent/fonts/missing-font.ttf", 20);
     EXPECT_GE(log.count("missing-font.ttf"), 1) << log.all();
     EXPECT_EQ(l->getContentSize(), (Size{0, 0}));
-    auto r = Renderer::createHeadless(64, 64);
+    auto r = Renderer::createHeadless(64, 64, engine_test::kDesignSize);
     auto root = rendertest::makeRoot();
     root->addChild(l);
     drawFrame(*r, *root);
@@ -254,7 +255,7 @@ TEST_F(LabelDrawTest, TextureIsRemadeForEachRendererAndSurvivesTheOld) {
     l->setPosition(320, 568);
     root->addChild(l);
     {
-        auto first = Renderer::createHeadless(640, 1136);
+        auto first = Renderer::createHeadless(640, 1136, engine_test::kDesignSize);
         Image a = drawFrame(*first, *root);
         EXPECT_GT(countPixels(a, worldBox(*l), notBlack), 50);
     }

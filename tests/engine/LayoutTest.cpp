@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestDesign.h"
 #include "engine/Assets.h"
 #include "engine/BitmapFontLabel.h"
 #include "engine/DigitLabel.h"
@@ -26,7 +27,7 @@ namespace engine {
 namespace {
 
 DirectorConfig logicOnly() {
-    DirectorConfig c;
+    DirectorConfig c = engine_test::inDesign();
     c.headless = true;
     c.render = false;
     return c;
@@ -227,7 +228,7 @@ TEST_F(LayoutTest, EveryEngineKindBuildsItsNode) {
     ASSERT_TRUE(r.ok()) << r.error;
     auto& run = *r.rootRunner();
     EXPECT_TRUE(std::dynamic_pointer_cast<Scene>(r.root));
-    EXPECT_EQ(run.node("layer")->getContentSize(), kDesignSize);
+    EXPECT_EQ(run.node("layer")->getContentSize(), engine_test::kDesignSize);
     auto shade = std::dynamic_pointer_cast<LayerColor>(run.node("shade"));
     ASSERT_TRUE(shade);
     EXPECT_EQ(shade->getColor4B(), (Color4B{0, 0, 80, 100}));

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "TestDesign.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
+#include "engine/LayerColor.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Renderer.h"
@@ -31,7 +33,7 @@ public:
     TexturePtr createTexture(int, int, const uint8_t*) override { return nullptr; }
     Image readPixels() override { return {}; }
     bool savePNG(const std::string&) override { return false; }
-    Size designSize() const override { return kDesignSize; }
+    Size designSize() const override { return engine_test::kDesignSize; }
     Vec2 windowToDesign(Vec2 p) const override { return p; }
     int drawCallCount() const override { return 0; }
 };
@@ -183,13 +185,24 @@ TEST(NodeTree, ChildHeldElsewhereOutlivesItsParent) {
 }
 
 TEST(NodeTree, LayerAndSceneFillTheDesignAreaFromTheBottomLeft) {
+    Director director{engine_test::inDesign(DirectorConfig::logicOnly())};
     auto layer = Layer::create();
     auto scene = Scene::create();
-    EXPECT_EQ(layer->getContentSize(), kDesignSize);
+    EXPECT_EQ(layer->getContentSize(), engine_test::kDesignSize);
     EXPECT_EQ(layer->getAnchorPoint(), (Vec2{0.f, 0.f}));
-    EXPECT_EQ(scene->getContentSize(), kDesignSize);
+    EXPECT_EQ(scene->getContentSize(), engine_test::kDesignSize);
     EXPECT_EQ(scene->getAnchorPoint(), (Vec2{0.f, 0.f}));
     EXPECT_EQ(layer->getBoundingBox(), (Rect{0.f, 0.f, 640.f, 1136.f}));
+}
+
+TEST(NodeTree, LayersTakeTheDesignAreaOfTheirProgramOrNoneWithoutADirector) {
+    EXPECT_EQ(Layer::create()->getContentSize(), (Size{0.f, 0.f}));
+    DirectorConfig landscape = DirectorConfig::logicOnly();
+    landscape.designSize = {1024.f, 768.f};
+    Director director{landscape};
+    EXPECT_EQ(director.getVisibleSize(), (Size{1024.f, 768.f}));
+    EXPECT_EQ(Scene::create()->getContentSize(), (Size{1024.f, 768.f}));
+    EXPECT_EQ(LayerColor::create({1, 2, 3, 255})->getContentSize(), (Size{1024.f, 768.f}));
 }
 
 // --- drawing --------------------------------------------------------------------------------
@@ -344,7 +357,7 @@ TEST(NodeTransform, QuarterTurnsAreExact) {
 
 TEST(NodeTransform, NestedWorldAndNodeSpaces) {
     // A board rotated and scaled inside a moved layer, with a centred piece on it.
-    auto layer = build({{100.f, 200.f}, {}, kDesignSize});
+    auto layer = build({{100.f, 200.f}, {}, engine_test::kDesignSize});
     auto board = build({{50.f, 50.f}, {0.5f, 0.5f}, {100.f, 100.f}, 2.f, 2.f, 90.f});
     auto piece = build({{10.f, 0.f}, {0.5f, 0.5f}, {20.f, 20.f}});
     layer->addChild(board);
@@ -402,7 +415,7 @@ TEST(NodeTransform, BoundingBoxTable) {
 // --- lifecycle ------------------------------------------------------------------------------
 
 DirectorConfig nodeTestConfig() {
-    DirectorConfig c;
+    DirectorConfig c = engine_test::inDesign();
     c.headless = true;
     c.render = false;
     return c;

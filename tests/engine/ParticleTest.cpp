@@ -1,5 +1,6 @@
 // Particles: the file format and its errors, emission over time, motion in both emitter modes,
 // determinism by seed, where particles live, drawing alone and batched, additive blending.
+#include "TestDesign.h"
 #include "engine/ParticleSystem.h"
 
 #include <gtest/gtest.h>
@@ -525,7 +526,7 @@ TEST_F(Batch, ParticlesBeyondTheCapacityAreNotDrawn) {
 // --- running on the scene ---------------------------------------------------------------------
 
 DirectorConfig logicOnly() {
-    DirectorConfig c;
+    DirectorConfig c = engine_test::inDesign();
     c.headless = true;
     c.render = false;
     return c;
@@ -574,7 +575,7 @@ TEST(ParticleSystem, FinishedEmitterTakesItselfAwayWhenAskedAndStopsAskingForFra
 // --- on screen --------------------------------------------------------------------------------
 
 TEST(ParticleSystem, AdditiveBlendingAddsToWhatIsBelow) {
-    auto renderer = Renderer::createHeadless(640, 1136);
+    auto renderer = Renderer::createHeadless(640, 1136, engine_test::kDesignSize);
     ASSERT_TRUE(renderer);
     auto blueAt = [&](bool additive) {
         ParticleConfig c = plain();
@@ -587,7 +588,7 @@ TEST(ParticleSystem, AdditiveBlendingAddsToWhatIsBelow) {
         auto root = rendertest::makeRoot();
         root->addChild(s);
         const Image img = rendertest::drawFrame(*renderer, *root, {0, 0, 200, 255});
-        const Color4B px = img.atDesign(320, 568, kDesignSize);
+        const Color4B px = img.atDesign(320, 568, engine_test::kDesignSize);
         EXPECT_NEAR(px.r, 128, 12) << additive;
         return static_cast<int>(px.b);
     };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "TestDesign.h"
 #include "engine/Director.h"
 #include "engine/LayerColor.h"
 #include "engine/Renderer.h"
@@ -118,7 +119,7 @@ void expectSamePicture(const Image& fast, const Image& slow, const std::string& 
 class FastPathTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        renderer = Renderer::createHeadless(640, 1136);
+        renderer = Renderer::createHeadless(640, 1136, engine_test::kDesignSize);
         ASSERT_TRUE(renderer);
         root = rendertest::makeRoot();
     }
@@ -139,6 +140,8 @@ protected:
         return bothWays([this](Renderer& r) { root->visit(r, Affine::identity(), DrawState{}); });
     }
 
+    // Layers made while it is current fill the design area.
+    Director director{engine_test::inDesign(DirectorConfig::logicOnly())};
     std::unique_ptr<Renderer> renderer;
     std::shared_ptr<Node> root;
 };
@@ -236,16 +239,16 @@ TEST_P(QuarterTurnTest, ThePictureTurnsWithTheSprite) {
     int checked = 0;
     for (float lx = -117.5f; lx <= 117.5f; lx += 5)
         for (float ly = -77.5f; ly <= 77.5f; ly += 5) {
-            const Color4B want = img.atDesign(320 + lx, 300 + ly, kDesignSize);
+            const Color4B want = img.atDesign(320 + lx, 300 + ly, engine_test::kDesignSize);
             // Only where the picture is even around the point: an edge may round either way.
             bool even = true;
             for (float d : {-2.f, 2.f})
-                even = even && within(img.atDesign(320 + lx + d, 300 + ly, kDesignSize), want, 8) &&
-                       within(img.atDesign(320 + lx, 300 + ly + d, kDesignSize), want, 8);
+                even = even && within(img.atDesign(320 + lx + d, 300 + ly, engine_test::kDesignSize), want, 8) &&
+                       within(img.atDesign(320 + lx, 300 + ly + d, engine_test::kDesignSize), want, 8);
             if (!even) continue;
             // Clockwise turn in y-up design space.
             const float wx = lx * std::cos(a) + ly * std::sin(a), wy = -lx * std::sin(a) + ly * std::cos(a);
-            const Color4B got = img.atDesign(320 + wx, 800 + wy, kDesignSize);
+            const Color4B got = img.atDesign(320 + wx, 800 + wy, engine_test::kDesignSize);
             EXPECT_PRED3(within, got, want, 16) << "local " << lx << "," << ly;
             ++checked;
         }
@@ -345,12 +348,12 @@ TEST_F(FastPathTest, TheClearColourStillShowsOutsideAClippedFullScreenLayer) {
     renderer->popClip();
     renderer->endFrame();
     Image img = renderer->readPixels();
-    EXPECT_PRED2(rendertest::same, img.atDesign(100, 500, kDesignSize), (Color4B{0, 200, 0, 255}));
-    EXPECT_PRED2(rendertest::same, img.atDesign(500, 500, kDesignSize), (Color4B{0, 0, 200, 255}));
+    EXPECT_PRED2(rendertest::same, img.atDesign(100, 500, engine_test::kDesignSize), (Color4B{0, 200, 0, 255}));
+    EXPECT_PRED2(rendertest::same, img.atDesign(500, 500, engine_test::kDesignSize), (Color4B{0, 0, 200, 255}));
     // The next frame starts from its own clear, not from what the last one left.
     renderer->beginFrame({200, 0, 0, 255});
     renderer->endFrame();
-    EXPECT_PRED2(rendertest::same, renderer->readPixels().atDesign(100, 500, kDesignSize), (Color4B{200, 0, 0, 255}));
+    EXPECT_PRED2(rendertest::same, renderer->readPixels().atDesign(100, 500, engine_test::kDesignSize), (Color4B{200, 0, 0, 255}));
 }
 
 // --- the window ----------------------------------------------------------------------------------
@@ -368,7 +371,7 @@ protected:
 };
 
 TEST_F(WindowFastPathTest, AWindowShowsWhatTheOffscreenSurfaceShows) {
-    DirectorConfig config;
+    DirectorConfig config = engine_test::inDesign();
     config.headless = false;
     config.allowHiddenWindow = true;
     Director director(config);
@@ -405,17 +408,17 @@ TEST_F(WindowFastPathTest, AWindowShowsWhatTheOffscreenSurfaceShows) {
     }
     Image shown = drawFrame(*window, *root);
     ASSERT_GT(shown.width, 0);
-    auto offscreen = Renderer::createHeadless(shown.width, shown.height);
+    auto offscreen = Renderer::createHeadless(shown.width, shown.height, engine_test::kDesignSize);
     ASSERT_TRUE(offscreen);
     Image drawn = drawFrame(*offscreen, *root);
     ASSERT_EQ(shown.width, drawn.width);
     ASSERT_EQ(shown.height, drawn.height);
     // The background covers everything: compare colours wherever the pictures agree on edges.
     int off = 0, total = 0;
-    for (float y = 5; y < kDesignSize.height; y += 7)
-        for (float x = 5; x < kDesignSize.width; x += 7) {
+    for (float y = 5; y < engine_test::kDesignSize.height; y += 7)
+        for (float x = 5; x < engine_test::kDesignSize.width; x += 7) {
             ++total;
-            if (!within(shown.atDesign(x, y, kDesignSize), drawn.atDesign(x, y, kDesignSize), 24)) ++off;
+            if (!within(shown.atDesign(x, y, engine_test::kDesignSize), drawn.atDesign(x, y, engine_test::kDesignSize), 24)) ++off;
         }
     EXPECT_LT(off, total / 50) << off << " of " << total << " samples differ";
 }

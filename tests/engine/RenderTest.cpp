@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "RenderTestSupport.h"
+#include "TestDesign.h"
 #include "engine/Assets.h"
 #include "engine/LayerColor.h"
 #include "engine/Renderer.h"
@@ -31,13 +32,15 @@ constexpr Color4B kBlack{0, 0, 0, 255};
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        renderer = Renderer::createHeadless(640, 1136);
+        renderer = Renderer::createHeadless(640, 1136, engine_test::kDesignSize);
         ASSERT_TRUE(renderer);
         root = rendertest::makeRoot();
     }
     Image frame(Color4B clear = kBlack) { return drawFrame(*renderer, *root, clear); }
-    Color4B at(const Image& img, float x, float y) { return img.atDesign(x, y, kDesignSize); }
+    Color4B at(const Image& img, float x, float y) { return img.atDesign(x, y, engine_test::kDesignSize); }
 
+    // Layers made while it is current fill the design area.
+    Director director{engine_test::inDesign(DirectorConfig::logicOnly())};
     std::unique_ptr<Renderer> renderer;
     std::shared_ptr<Node> root;
 };
@@ -330,7 +333,7 @@ TEST_F(RenderTest, EmptySpriteDrawsNothing) {
 // --- renderer services -----------------------------------------------------------------------
 
 TEST_F(RenderTest, SmallerSurfaceScalesTheDesignArea) {
-    auto small = Renderer::createHeadless(320, 568);
+    auto small = Renderer::createHeadless(320, 568, engine_test::kDesignSize);
     ASSERT_TRUE(small);
     auto layer = LayerColor::create({255, 255, 0, 255}, 320, 568);  // the bottom-left quarter
     root->addChild(layer);
@@ -432,7 +435,7 @@ TEST_F(RenderTest, CreatedTextureKeepsItsPixels) {
 TEST_F(RenderTest, TextureOfAGoneRendererIsSafeAndNotDrawnByAnother) {
     TexturePtr kept;
     {
-        auto other = Renderer::createHeadless(64, 64);
+        auto other = Renderer::createHeadless(64, 64, engine_test::kDesignSize);
         const uint8_t px[4] = {255, 255, 255, 255};
         kept = other->createTexture(1, 1, px);
         ASSERT_TRUE(kept);
@@ -454,7 +457,7 @@ TEST_F(RenderTest, SpriteDrawsInEveryRendererItMeets) {
     s->setPosition(100, 100);
     root->addChild(s);
     for (int i = 0; i < 2; ++i) {
-        auto r = Renderer::createHeadless(640, 1136);
+        auto r = Renderer::createHeadless(640, 1136, engine_test::kDesignSize);
         Image img = drawFrame(*r, *root);
         EXPECT_PRED3(within, at(img, 100, 96), kAppleRed, 20) << "renderer " << i;
     }

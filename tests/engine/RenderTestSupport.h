@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestDesign.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Renderer.h"
@@ -56,7 +57,7 @@ inline engine::Image drawFrame(engine::Renderer& r, engine::Node& root, engine::
 /// A full-design-size root to hang test nodes on.
 inline std::shared_ptr<engine::Node> makeRoot() {
     auto root = engine::Node::create();
-    root->setContentSize(engine::kDesignSize);
+    root->setContentSize(engine_test::kDesignSize);
     return root;
 }
 
@@ -74,7 +75,7 @@ inline int countPixels(const engine::Image& img, const engine::Rect& area,
     int n = 0;
     for (float y = area.minY() + step * 0.5f; y < area.maxY(); y += step)
         for (float x = area.minX() + step * 0.5f; x < area.maxX(); x += step)
-            if (pred(img.atDesign(x, y, engine::kDesignSize))) ++n;
+            if (pred(img.atDesign(x, y, engine_test::kDesignSize))) ++n;
     return n;
 }
 
@@ -82,9 +83,9 @@ inline int countPixels(const engine::Image& img, const engine::Rect& area,
 inline int countOutside(const engine::Image& img, const engine::Rect& box,
                         const std::function<bool(engine::Color4B)>& pred, float step = 1.f) {
     int n = 0;
-    for (float y = step * 0.5f; y < engine::kDesignSize.height; y += step)
-        for (float x = step * 0.5f; x < engine::kDesignSize.width; x += step)
-            if (!box.containsPoint({x, y}) && pred(img.atDesign(x, y, engine::kDesignSize))) ++n;
+    for (float y = step * 0.5f; y < engine_test::kDesignSize.height; y += step)
+        for (float x = step * 0.5f; x < engine_test::kDesignSize.width; x += step)
+            if (!box.containsPoint({x, y}) && pred(img.atDesign(x, y, engine_test::kDesignSize))) ++n;
     return n;
 }
 

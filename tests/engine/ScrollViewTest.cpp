@@ -1,5 +1,6 @@
 // The scroll view: drags, flings, bounces, animated offsets, its notifications, clipping, and how
 // taps on buttons inside it stay taps while drags never count as taps.
+#include "TestDesign.h"
 #include "engine/ScrollView.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ namespace {
 constexpr float kDt = 1.f / 60.f;
 
 DirectorConfig logicOnly() {
-    DirectorConfig c;
+    DirectorConfig c = engine_test::inDesign();
     c.headless = true;
     c.render = false;
     return c;
@@ -389,16 +390,16 @@ TEST_F(ScrollFixture, DrawingIsClippedToTheWindow) {
     EXPECT_EQ(r.clips[0], Rect(0, 100, 640, 400));
     EXPECT_EQ(r.clipDepth, 0);
 
-    auto renderer = Renderer::createHeadless(640, 1136);
+    auto renderer = Renderer::createHeadless(640, 1136, engine_test::kDesignSize);
     ASSERT_TRUE(renderer);
     const std::vector<uint8_t> white(100 * 50 * 4, 255);
     renderer->cacheTexture("test://scroll-button", renderer->createTexture(100, 50, white.data()));
     view->getContainer()->addChild(LayerColor::create({250, 200, 20, 255}, 640, 2000), -1);
     const Image img = rendertest::drawFrame(*renderer, *scene);
-    EXPECT_PRED2(rendertest::same, img.atDesign(20, 480, kDesignSize), (Color4B{250, 200, 20, 255}));
-    EXPECT_PRED2(rendertest::same, img.atDesign(20, 120, kDesignSize), (Color4B{250, 200, 20, 255}));
-    EXPECT_PRED2(rendertest::same, img.atDesign(20, 520, kDesignSize), (Color4B{0, 0, 0, 255}));
-    EXPECT_PRED2(rendertest::same, img.atDesign(20, 80, kDesignSize), (Color4B{0, 0, 0, 255}));
+    EXPECT_PRED2(rendertest::same, img.atDesign(20, 480, engine_test::kDesignSize), (Color4B{250, 200, 20, 255}));
+    EXPECT_PRED2(rendertest::same, img.atDesign(20, 120, engine_test::kDesignSize), (Color4B{250, 200, 20, 255}));
+    EXPECT_PRED2(rendertest::same, img.atDesign(20, 520, engine_test::kDesignSize), (Color4B{0, 0, 0, 255}));
+    EXPECT_PRED2(rendertest::same, img.atDesign(20, 80, engine_test::kDesignSize), (Color4B{0, 0, 0, 255}));
 }
 
 TEST_F(ScrollFixture, LeavingTheSceneMidDragSettlesWhenBack) {

@@ -1,5 +1,6 @@
 // Touch dispatch: priorities, claims, swallowing, nodes leaving the scene, and changes made by
 // callbacks in the middle of a dispatch.
+#include "TestDesign.h"
 #include "engine/TouchDispatcher.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace engine {
 namespace {
 
 DirectorConfig headlessConfig() {
-    DirectorConfig c;
+    DirectorConfig c = engine_test::inDesign();
     c.headless = true;
     c.render = false;
     return c;

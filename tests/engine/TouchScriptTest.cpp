@@ -1,3 +1,4 @@
+#include "TestDesign.h"
 #include "engine/TouchScript.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ TEST(TouchScriptLoad, AMissingFileIsAnErrorNamingIt) {
 class TouchScriptFeed : public ::testing::Test {
 protected:
     void SetUp() override {
-        DirectorConfig config;
+        DirectorConfig config = engine_test::inDesign();
         config.render = false;
         m_director = std::make_unique<Director>(config);
         m_scene = Scene::create();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "TestDesign.h"
 #include "WidgetTestSupport.h"
 #include "engine/BitmapFontLabel.h"
 #include "engine/DigitLabel.h"
@@ -111,7 +112,7 @@ TEST(Scale9Sprite, EmptyInsetsMeanTheMiddleThirdsAndOddInsetsAreClampedIntoTheFr
 // --- buttons ---------------------------------------------------------------------------------
 
 DirectorConfig logicOnly() {
-    DirectorConfig c;
+    DirectorConfig c = engine_test::inDesign();
     c.headless = true;
     c.render = false;
     return c;
@@ -753,7 +754,7 @@ TEST(WidgetLayoutKinds, BadWidgetFieldsFailTheLoadNamingThePath) {
 // --- on screen --------------------------------------------------------------------------------
 
 TEST(WidgetScreenshot, NineSlicePanelButtonAndHalfRadialLandWhereTheyShould) {
-    auto renderer = Renderer::createHeadless(640, 1136);
+    auto renderer = Renderer::createHeadless(640, 1136, engine_test::kDesignSize);
     ASSERT_TRUE(renderer);
     const Color4B red{200, 40, 40, 255}, green{40, 180, 60, 255}, blue{30, 60, 220, 255}, black{0, 0, 0, 255};
     // A 30 × 30 panel: a 10-pixel red rim around a green middle.
@@ -782,7 +783,7 @@ TEST(WidgetScreenshot, NineSlicePanelButtonAndHalfRadialLandWhereTheyShould) {
     root->addChild(timer);
 
     Image img = rendertest::drawFrame(*renderer, *root);
-    auto at = [&](float x, float y) { return img.atDesign(x, y, kDesignSize); };
+    auto at = [&](float x, float y) { return img.atDesign(x, y, engine_test::kDesignSize); };
     struct Probe {
         const char* what;
         Vec2 p;

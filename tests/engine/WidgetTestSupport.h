@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "TestDesign.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/Texture.h"
@@ -18,7 +19,7 @@ namespace widgettest {
 /// offscreen renderer it keeps.
 class RecordingRenderer final : public engine::Renderer {
 public:
-    RecordingRenderer() : m_maker(engine::Renderer::createHeadless(8, 8)) {}
+    RecordingRenderer() : m_maker(engine::Renderer::createHeadless(8, 8, engine_test::kDesignSize)) {}
 
     struct Call {
         const engine::Texture* texture = nullptr;
@@ -63,7 +64,7 @@ public:
     }
     engine::Image readPixels() override { return {}; }
     bool savePNG(const std::string&) override { return false; }
-    engine::Size designSize() const override { return engine::kDesignSize; }
+    engine::Size designSize() const override { return engine_test::kDesignSize; }
     engine::Vec2 windowToDesign(engine::Vec2 p) const override { return p; }
     int drawCallCount() const override { return static_cast<int>(calls.size()); }
 

@@ -6,6 +6,7 @@
 #include "BoardModel.h"
 #include "EliminateLogic.h"
 #include "FriuteEliminate.h"
+#include "GameScreen.h"
 #include "HarnessConsole.h"
 #include "StageRecord.h"
 #include "StageTable.h"
@@ -780,7 +781,7 @@ int playTurns(const Options& o) {
         if (!record) throw InputError("no stage " + std::to_string(*o.stage));
         stage = *record;
     }
-    engine::DirectorConfig config = engine::DirectorConfig::logicOnly();
+    engine::DirectorConfig config = GameScreen::logicOnly();
     config.render = o.shots.has_value();
     engine::Director director(config);
     auto scene = engine::Scene::create();

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "GameScreen.h"
 #include "engine/Director.h"
 #include "engine/Layout.h"
 #include "engine/LayoutRunner.h"
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
     }
     if (out.empty()) out = std::filesystem::path(layout).stem().string() + ".png";
 
-    engine::DirectorConfig config;
+    engine::DirectorConfig config = GameScreen::config();
     config.headless = true;
     config.render = true;
     config.pixelWidth = width;

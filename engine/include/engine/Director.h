@@ -39,10 +39,14 @@ struct DirectorConfig {
     bool headless = true;
     /// Headless: build an offscreen renderer (off for pure-logic tests that draw nothing).
     bool render = true;
-    /// Size of the window, or of the offscreen surface, in pixels.
-    int pixelWidth = 640;
-    int pixelHeight = 1136;
-    std::string title = "Plovenda Farm";
+    /// The area every scene is laid out in, in design units (y up); the program's own. Layers and
+    /// scenes made while this director is current take it as their content size.
+    Size designSize{800.f, 600.f};
+    /// Size of the window, or of the offscreen surface, in pixels; 0: the design size.
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    /// The window's title.
+    std::string title;
     /// Headless fixed step, in seconds.
     float fixedDt = 1.f / 60.f;
     /// Windowed: longest step a slow frame may take, in seconds.
@@ -90,9 +94,9 @@ public:
     void runWithScene(const std::shared_ptr<Scene>& scene);
     void replaceScene(const std::shared_ptr<Scene>& scene) { runWithScene(scene); }
     Scene* getRunningScene() const;
-    /// The design area, 640 × 1136.
-    Size getVisibleSize() const { return kDesignSize; }
-    Size getWinSize() const { return kDesignSize; }
+    /// The design area (DirectorConfig::designSize).
+    Size getVisibleSize() const { return m_config.designSize; }
+    Size getWinSize() const { return m_config.designSize; }
 
     /// One frame of dt seconds: pending window input, the before-frame hook, scheduler, actions
     /// (dt × time scale), then draw — windowed when the screen may have changed, headless only with

@@ -11,7 +11,7 @@ class LayerColor : public Layer {
 public:
     using Ptr = std::shared_ptr<LayerColor>;
 
-    /// A white layer of the design size.
+    /// A white layer of the design size (as Layer).
     LayerColor();
 
     /// A layer of the design size in the colour (alpha becomes the node's opacity).

@@ -202,14 +202,15 @@ private:
     std::function<void(NodeEvent)> m_eventHandler;
 };
 
-/// A full-screen container: content size of the design area, anchor at the bottom-left.
+/// A full-screen container: content size of the current director's design area (empty without a
+/// director), anchor at the bottom-left.
 class Layer : public Node {
 public:
     Layer();
     static std::shared_ptr<Layer> create();
 };
 
-/// The root of what the director shows.
+/// The root of what the director shows; sized as a layer.
 class Scene : public Node {
 public:
     Scene();

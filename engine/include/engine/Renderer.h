@@ -40,10 +40,10 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     /// An offscreen software renderer of the given pixel size showing the design area.
-    static std::unique_ptr<Renderer> createHeadless(int pixelWidth, int pixelHeight, Size design = kDesignSize);
+    static std::unique_ptr<Renderer> createHeadless(int pixelWidth, int pixelHeight, Size design);
     /// A renderer for an SDL window (passed as an opaque pointer so no SDL type leaks out);
     /// the design area is letter-boxed and scaled to fit the window.
-    static std::unique_ptr<Renderer> createForWindow(void* sdlWindow, Size design = kDesignSize);
+    static std::unique_ptr<Renderer> createForWindow(void* sdlWindow, Size design);
 
     virtual void beginFrame(Color4B clear) = 0;
     virtual void endFrame() = 0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Types.h"
+
 namespace engine {
 
 class Director;
@@ -66,8 +68,11 @@ std::string runOptionsHelp(const std::string& program);
 
 /// What a program built on the engine brings to runApp.
 struct AppSpec {
-    std::string program;  // name shown in messages, e.g. "plovenda"
-    std::string title;    // window title
+    std::string program;  // name shown in messages, e.g. "engine-sample"
+    std::string title;    // window title (empty: the program's name)
+    /// The area the program's scenes are laid out in; the window opens at this size, scaled down
+    /// to fit the desktop.
+    Size designSize{800.f, 600.f};
     /// Builds the first scene once the director exists.
     std::function<std::shared_ptr<Scene>(const RunOptions&)> makeScene;
     /// Runs after the last frame, before the director goes away (may print extra lines for tests).

@@ -94,7 +94,4 @@ struct Affine {
     }
 };
 
-/// The portrait design area every screen is laid out in.
-inline constexpr Size kDesignSize{640.f, 1136.f};
-
 }  // namespace engine

@@ -1,42 +1,42 @@
-#include "TitleScene.h"
+#include "TitleCard.h"
 
 #include <string>
 
+#include "GameScreen.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
-#include "engine/Label.h"
 #include "engine/LayerColor.h"
 #include "engine/Sprite.h"
 #include "engine/TouchDispatcher.h"
 
-namespace engine {
+using namespace engine;
 
-std::shared_ptr<TitleScene> TitleScene::create(const std::string& language) {
-    auto scene = std::make_shared<TitleScene>();
-    scene->build(language);
-    return scene;
+std::shared_ptr<TitleCard> TitleCard::create(const std::string& language) {
+    auto card = std::make_shared<TitleCard>();
+    card->build(language);
+    return card;
 }
 
-void TitleScene::build(const std::string& language) {
+void TitleCard::build(const std::string& language) {
     addChild(LayerColor::create(Color4B{140, 205, 240, 255}), -10);  // sky
-    auto field = LayerColor::create(Color4B{118, 186, 92, 255}, kDesignSize.width, 430.f);
+    auto field = LayerColor::create(Color4B{118, 186, 92, 255}, GameScreen::kDesignSize.width, 430.f);
     addChild(field, -9);
-    auto furrow = LayerColor::create(Color4B{150, 112, 72, 255}, kDesignSize.width, 24.f);
+    auto furrow = LayerColor::create(Color4B{150, 112, 72, 255}, GameScreen::kDesignSize.width, 24.f);
     furrow->setPosition(0.f, 300.f);
     addChild(furrow, -8);
 
-    m_title = Label::create("Plovenda Farm", 76.f, "en");
+    m_title = Label::create(GameScreen::kTitle, 76.f, "en");
     m_title->setBold(true);
     m_title->setTextColor(Color4B{255, 248, 225, 255});
     m_title->enableOutline(Color4B{120, 70, 30, 255}, 4);
-    m_title->setPosition(kDesignSize.width / 2, 820.f);
+    m_title->setPosition(GameScreen::kDesignSize.width / 2, 820.f);
     addChild(m_title);
 
     auto note = Label::create("Under construction.\nThis build shows the engine; no stage can be played yet.", 28.f,
                               language.empty() ? "en" : language);
     note->setDimensions(540.f, 0.f);
     note->setTextColor(Color4B{50, 60, 80, 255});
-    note->setPosition(kDesignSize.width / 2, 660.f);
+    note->setPosition(GameScreen::kDesignSize.width / 2, 660.f);
     addChild(note);
 
     // Six fruits bob on the field, each a little out of step with the next.
@@ -65,5 +65,3 @@ void TitleScene::build(const std::string& language) {
     };
     if (Director* d = Director::current()) d->touchDispatcher().addListener(listener, shared_from_this(), 0);
 }
-
-}  // namespace engine
