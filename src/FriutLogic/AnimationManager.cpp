@@ -1,11 +1,13 @@
 #include "AnimationManager.h"
 
+#include "App.h"
+
 #include "engine/Actions.h"
 #include "engine/Log.h"
 
 std::shared_ptr<AnimationManager> AnimationManager::getInstance() {
-    static const std::shared_ptr<AnimationManager> instance = std::make_shared<AnimationManager>();
-    return instance;
+    return runInstance<AnimationManager>([](App& a) -> auto& { return a.animationManager(); },
+                                         [] { return std::make_shared<AnimationManager>(); });
 }
 
 void AnimationManager::init(std::weak_ptr<TimeLineBoard> board) {

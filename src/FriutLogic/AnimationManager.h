@@ -70,12 +70,12 @@ struct TimeLine {
     std::vector<TimeLineStepPtr> array;
 };
 
-/// The effect timeline. One lives for the whole run (getInstance); tests make their own.
+/// The effect timeline. The running App holds one for the whole run (getInstance); tests make their own.
 class AnimationManager : public std::enable_shared_from_this<AnimationManager> {
 public:
     AnimationManager() = default;
 
-    /// The run's timeline, made on first use.
+    /// The running App's timeline, made on first use (runInstance: without an App, the process's).
     static std::shared_ptr<AnimationManager> getInstance();
 
     /// Binds the board that receives the hand-over, and forgets any pass of an earlier board

@@ -5,27 +5,12 @@
 #include "App.h"
 #include "engine/Log.h"
 
-namespace {
-
-std::shared_ptr<FruitFactoryPlayer>& processPool() {
-    static std::shared_ptr<FruitFactoryPlayer> pool;
-    return pool;
-}
-
-}  // namespace
-
 std::shared_ptr<FruitFactoryPlayer> FruitFactoryPlayer::instance() {
-    if (App* app = App::current()) {
-        auto& slot = app->registry().fruitFactoryPlayer;
-        if (!slot) slot = std::make_shared<FruitFactoryPlayer>();
-        return slot;
-    }
-    auto& pool = processPool();
-    if (!pool) pool = std::make_shared<FruitFactoryPlayer>();
-    return pool;
+    return runInstance<FruitFactoryPlayer>([](App& a) -> auto& { return a.registry().fruitFactoryPlayer; },
+                                           [] { return std::make_shared<FruitFactoryPlayer>(); });
 }
 
-void FruitFactoryPlayer::resetInstance() { processPool().reset(); }
+void FruitFactoryPlayer::resetInstance() { dropRunFallback<FruitFactoryPlayer>(); }
 
 FruitFactoryPlayer::Stack FruitFactoryPlayer::stackOf(int kind) {
     switch (kind) {

@@ -3,15 +3,6 @@
 #include "App.h"
 #include "engine/Log.h"
 
-namespace {
-
-std::shared_ptr<ParticleAnimationPlayer>& processPlayer() {
-    static std::shared_ptr<ParticleAnimationPlayer> player;
-    return player;
-}
-
-}  // namespace
-
 const std::map<std::string, ParticleConfigEntry>& ParticleResource() {
     static const std::map<std::string, ParticleConfigEntry> table = {
         {"refreshChess", {"yuanquan.plist", 2.f}},
@@ -28,17 +19,11 @@ std::shared_ptr<ParticleAnimationPlayer> ParticleAnimationPlayer::create() {
 }
 
 std::shared_ptr<ParticleAnimationPlayer> ParticleAnimationPlayer::instance() {
-    if (App* app = App::current()) {
-        auto& slot = app->registry().particleAnimationPlayer;
-        if (!slot) slot = create();
-        return slot;
-    }
-    auto& player = processPlayer();
-    if (!player) player = create();
-    return player;
+    return runInstance<ParticleAnimationPlayer>([](App& a) -> auto& { return a.registry().particleAnimationPlayer; },
+                                                [] { return create(); });
 }
 
-void ParticleAnimationPlayer::resetInstance() { processPlayer().reset(); }
+void ParticleAnimationPlayer::resetInstance() { dropRunFallback<ParticleAnimationPlayer>(); }
 
 void ParticleAnimationPlayer::initDatas() { config_res = ParticleResource(); }
 

@@ -8,11 +8,6 @@
 
 namespace {
 
-std::shared_ptr<TopEffectPool>& processPool() {
-    static std::shared_ptr<TopEffectPool> pool;
-    return pool;
-}
-
 // Frames stepped so far: a flash handed out in this frame is still being placed by its builder.
 uint64_t currentFrame() {
     engine::Director* director = engine::Director::current();
@@ -136,17 +131,11 @@ std::shared_ptr<TopEffectPool> TopEffectPool::create(int startCount, int maxNum_
 }
 
 std::shared_ptr<TopEffectPool> TopEffectPool::getInstance() {
-    if (App* app = App::current()) {
-        auto& slot = app->registry().topEffectPool;
-        if (!slot) slot = create();
-        return slot;
-    }
-    auto& pool = processPool();
-    if (!pool) pool = create();
-    return pool;
+    return runInstance<TopEffectPool>([](App& a) -> auto& { return a.registry().topEffectPool; },
+                                      [] { return create(); });
 }
 
-void TopEffectPool::resetInstance() { processPool().reset(); }
+void TopEffectPool::resetInstance() { dropRunFallback<TopEffectPool>(); }
 
 void TopEffectPool::init(int startCount) {
     topEffectArray.clear();

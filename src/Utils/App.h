@@ -47,6 +47,7 @@ class ParticleAnimationPlayer;
 class TopEffectPool;
 class TaskDataPlayer;
 class TeachDataPlayer;
+class AnimationManager;
 class Map;
 class TestStage;
 class EliminateAnimation;
@@ -162,6 +163,9 @@ public:
     const Registry& registry() const { return m_registry; }
     /// The tutorial record (null until start-up made it).
     const std::shared_ptr<TeachDataPlayer>& teachDataPlayer() const { return m_teachDataPlayer; }
+    /// The effect timeline of the run (not in the registry: its module holds it); made on first use
+    /// through AnimationManager::getInstance.
+    std::shared_ptr<AnimationManager>& animationManager() { return m_animationManager; }
     /// The writable folder, ending with "/" (`GV_docPath`).
     const std::string& docPath() const { return m_docPath; }
     /// The director the run lives on.
@@ -247,6 +251,7 @@ private:
 
     Registry m_registry;
     std::shared_ptr<TeachDataPlayer> m_teachDataPlayer;
+    std::shared_ptr<AnimationManager> m_animationManager;
     std::shared_ptr<BoardRandom> m_boardRandom;
     std::shared_ptr<engine::Scene> m_scene;
     engine::Node::Ptr m_mainLayer;
@@ -269,3 +274,29 @@ engine::Scheduler& scheduler();
 std::shared_ptr<TestStage>& G_testStage();
 /// The running stage's match resolution of the running App.
 std::shared_ptr<EliminateAnimation>& G_friuteEliminate();
+
+namespace run_instance_detail {
+template <class T>
+std::shared_ptr<T>& fallback() {
+    static std::shared_ptr<T> one;
+    return one;
+}
+}  // namespace run_instance_detail
+
+/// The running App's `T`, in the slot `slotOf(app)` names, made by `make` on first use: the pools,
+/// the particle player and the effect timeline, which the run owns. With no App running (the
+/// harness and tests that play a board without one) one process-wide `T` stands in, made the same
+/// way; dropRunFallback<T>() forgets it.
+template <class T, class SlotOf, class Make>
+std::shared_ptr<T> runInstance(SlotOf slotOf, Make make) {
+    App* running = App::current();
+    std::shared_ptr<T>& held = running ? slotOf(*running) : run_instance_detail::fallback<T>();
+    if (!held) held = make();
+    return held;
+}
+
+/// Forgets the process-wide `T` of runs without an App (tests).
+template <class T>
+void dropRunFallback() {
+    run_instance_detail::fallback<T>().reset();
+}

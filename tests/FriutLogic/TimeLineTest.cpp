@@ -1,5 +1,6 @@
 // The effect timeline: automatic and waiting steps, the hand-over to the board, re-entrant
-// hand-over, delayed entries on a stepped clock, and a new board forgetting the last one's pass.
+// hand-over, delayed entries on a stepped clock, a new board forgetting the last one's pass, and the
+// run owning its timeline.
 #include "AnimationManager.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "App.h"
+#include "GameScreen.h"
+#include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/Scheduler.h"
 
@@ -243,3 +247,25 @@ TEST_F(TimeLineFixture, GoneBoardAndBadEntriesAreSkipped) {
 }
 
 }  // namespace
+
+TEST(TimeLineOwner, EachAppHoldsItsOwnTimelineAndNothingOfItOutlivesTheApp) {
+    engine::Director director{GameScreen::logicOnly()};
+    const std::shared_ptr<AnimationManager> withoutApp = AnimationManager::getInstance();
+    EXPECT_EQ(AnimationManager::getInstance(), withoutApp) << "one stands in while no App runs";
+    std::weak_ptr<AnimationManager> first;
+    {
+        App app;
+        first = AnimationManager::getInstance();
+        EXPECT_EQ(AnimationManager::getInstance(), first.lock());
+        EXPECT_EQ(app.animationManager(), first.lock());
+        EXPECT_NE(first.lock(), withoutApp);
+    }
+    EXPECT_TRUE(first.expired()) << "the timeline went with its App";
+    {
+        App next;
+        EXPECT_NE(AnimationManager::getInstance(), withoutApp);
+        EXPECT_EQ(AnimationManager::getInstance(), next.animationManager());
+    }
+    EXPECT_EQ(AnimationManager::getInstance(), withoutApp);
+    dropRunFallback<AnimationManager>();
+}
