@@ -199,6 +199,8 @@ private:
     void exchangePieces(int a, int b);
     void convertSwappedGround(int cell);
     void startSwapMoves(const std::string& flag);
+    /// The swapped pieces of cells a and b show their own pictures: the selected look ends with the drag.
+    void dropSelectedLook(int a, int b);
     engine::FiniteTimeActionPtr scaleBeat(int status) const;
     void leavingLawn(CustomGoodsSprite& piece, int cell);
     bool lawnBonusTest(const CustomGoodsSprite& piece, bool dirtyKindCounts) const;

@@ -166,10 +166,20 @@ void FruitChessBox::exchangeFruitMove(const std::string& flag) {
     // converting by an old previous value could soil a fruit that a lawn had cleaned since.
     cb_cgArray[sel].item->setOnlyValue(m_swapValues[0]);
     cb_cgArray[dest].item->setOnlyValue(m_swapValues[1]);
+    // The fruit comes back looking as it is; the selection itself stays for a finger still down.
+    dropSelectedLook(sel, dest);
     swapSpriteTags(sel, dest);
     step = 1;
     animAccount = 2;
     startSwapMoves(flag);
+}
+
+void FruitChessBox::dropSelectedLook(int a, int b) {
+    for (int cell : {a, b}) {
+        CustomGoodsSprite& piece = *cb_cgArray[cell].item;
+        if (BoardCode::isFruit(piece.getValue())) piece.setFruitUI(piece.getValue());
+    }
+    if (cb_preCurrentSelectitemIndex == a || cb_preCurrentSelectitemIndex == b) cb_preCurrentSelectitemIndex = -1;
 }
 
 engine::FiniteTimeActionPtr FruitChessBox::scaleBeat(int status) const {

@@ -46,11 +46,7 @@ void FruitChessBox::exchangeFruitFinish() {
         // that moved takes its new ground's land effect as after any swap: soiled to count 1 on
         // dirt, the lawn's bonus on lawn. The blast waits for that effect, so it never takes a
         // piece whose land animation still runs.
-        for (int cell : {sel, dest}) {
-            CustomGoodsSprite& piece = *cb_cgArray[cell].item;
-            if (BoardCode::isFruit(piece.getValue())) piece.setFruitUI(piece.getValue());
-        }
-        if (cb_preCurrentSelectitemIndex == sel || cb_preCurrentSelectitemIndex == dest) cb_preCurrentSelectitemIndex = -1;
+        dropSelectedLook(sel, dest);
         if (auto teach = tutorial()) teach->addCurTeachStep();
         const float wait = std::max(exchangeFruitFinishAnim(sel), exchangeFruitFinishAnim(dest));
         exchangeDelayMax = std::max(exchangeDelayMax, wait);

@@ -53,6 +53,26 @@ TEST(TurnDriver, ASwapWithoutALineGoesBackAndCostsNothing) {
     EXPECT_EQ(rig.board->cb_currentSelectitemIndex, 1);
 }
 
+TEST(TurnDriver, ASwapBackTakesTheSelectedLookOffThePieceThatCameBack) {
+    TurnRig rig(kLineAfterSwap);
+    const auto shows = [&](int cell, int frameValue) {
+        auto* sprite = dynamic_cast<BoardPieceSprite*>(rig.board->cb_cgArray[cell].item->cg_Sprite.get());
+        return sprite && sprite->node()->isFrameDisplayed(BoardCode::frameName(frameValue));
+    };
+    const int a = rig.value(1);
+    rig.swap(1, 2);
+    EXPECT_TRUE(shows(2, a + 24)) << "the dragged fruit looks selected on its way";
+    ASSERT_TRUE(rig.runUntilIdle());
+    EXPECT_TRUE(shows(1, a)) << "back in its cell it shows its own picture";
+    EXPECT_EQ(rig.board->cb_preCurrentSelectitemIndex, -1);
+    // A touch that only selects keeps the selected look.
+    const GoodsPosition at = rig.board->getXYWithIndex(3);
+    ASSERT_TRUE(rig.board->onTouchBegan(std::ceil(at.x), std::ceil(at.y)));
+    rig.director.stepSeconds(3);
+    EXPECT_TRUE(shows(3, rig.value(3) + 24));
+    EXPECT_TRUE(shows(1, a));
+}
+
 TEST(TurnDriver, ASwapBackRestoresExactValuesOnAnyGround) {
     // A plain fruit that a lawn once cleaned still remembers its dirty value; the swap back must not
     // soil it again, and a dirty fruit on dirt stays dirty.
