@@ -11,17 +11,8 @@
 
 #include "BoardModel.h"
 #include "BoardPlayHooks.h"
+#include "LandEffect.h"
 #include "engine/Node.h"
-
-/// The land-change record a land effect hands to the animated fruit (absent: "false").
-struct LanderChange {
-    bool isRerfreshChess = false;  // the effect follows a reshuffle
-    bool islandchange = false;     // the ground changes the piece's form or count
-    int changeMode = Constants::NonLandChange;
-    bool isNeedAddTwo = false;  // the lawn bonus: +2 to the count as the piece turns clean on lawn
-
-    bool operator==(const LanderChange&) const = default;
-};
 
 /// The board as the animation layer, its fruit objects and egg layers call it back.
 class ChessBoxBoard {
@@ -69,7 +60,8 @@ public:
     /// Takes the focus marker off.
     virtual void RemoveFruitFocusTipsAnim() = 0;
     /// A pooled animated fruit of the value's kind plays `sequence` over the cell; the caller has
-    /// hidden the piece, the fruit object writes its final value and shows it again.
+    /// hidden the piece (whose record already holds the landing's result), the fruit object shows
+    /// it again at its end.
     virtual void FruitAnimationForSelf(int cell, int value, float x, float y, const std::string& sequence,
                                        const std::optional<LanderChange>& change, bool flag) = 0;
     /// A prop's egg animation over the cell (CatepillarLayer or CatepillarLayer2 by the value).

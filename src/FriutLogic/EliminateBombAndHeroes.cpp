@@ -41,13 +41,14 @@ bool EliminateAnimation::boom9Round(int bombCell) {
 }
 
 void EliminateAnimation::createHeroModeaniAndPlayer(std::function<void()> done) {
-    const std::vector<int> targets = m_logic.heroTargetCells();
     BoardModel* board = m_logic.tmpFruitChessBox;
-    if (targets.empty() || !board) {
+    // The counts grow at once in the data (heroBonus); the heroes only show where they land.
+    const std::vector<int> landed = board ? m_logic.heroBonus() : std::vector<int>{};
+    if (landed.empty()) {
         if (done) done();
         return;
     }
-    const int n = std::min<int>(board->random().nextInt(3, 5), static_cast<int>(targets.size()));
+    const int n = static_cast<int>(landed.size());
     float winWidth = 640.f;
     if (engine::Director* director = engine::Director::current()) winWidth = director->getWinSize().width;
     auto remaining = std::make_shared<int>(n);
@@ -55,11 +56,11 @@ void EliminateAnimation::createHeroModeaniAndPlayer(std::function<void()> done) 
 
     for (int i = 1; i <= n; ++i) {
         board->lockScreen(true);
-        later(static_cast<float>(i - 1) * 0.1f, [this, board, targets, winWidth, remaining, finish] {
-            const int cell = targets[static_cast<std::size_t>(board->random().nextInt(0, static_cast<int>(targets.size()) - 1))];
+        const int cell = landed[static_cast<std::size_t>(i - 1)];
+        later(static_cast<float>(i - 1) * 0.1f, [this, board, cell, winWidth, remaining, finish] {
             const int column = (cell - 1) % 8 + 1;
             const float x0 = column <= 4 ? winWidth + 80.f : 640.f - winWidth - 80.f;
-            const float y0 = static_cast<float>(board->random().nextInt(0, 8) * 80);
+            const float y0 = static_cast<float>(board->lookRandom().nextInt(0, 8) * 80);
             const GoodsPosition to = centreOf(cell);
             std::weak_ptr<int> alive = m_alive;
             auto arrive = [this, alive, cell, remaining, finish] {
@@ -80,7 +81,6 @@ void EliminateAnimation::createHeroModeaniAndPlayer(std::function<void()> done) 
                     piece->runAction(Sequence::create({ScaleTo::create(0.1f, 1.15f), DelayTime::create(0.1f),
                                                        ScaleTo::create(0.2f, 1.f), CallFunc::create(afterBounce)}));
                 };
-                m_logic.addCountToCgArray(cell, 1);
                 // Without a stage to show the burst on (tools), the piece bounces at once.
                 // The burst is held until its layer is on the top layer, which then keeps it.
                 std::shared_ptr<HeroModeBoom> boom = m_effects ? std::make_shared<HeroModeBoom>(burst) : nullptr;

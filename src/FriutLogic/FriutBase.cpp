@@ -84,22 +84,18 @@ void FriutBase::showPiece() {
     if (CustomGoodsSprite* p = piece()) p->setCustomGoodsVisible(true);
 }
 
-void FriutBase::setPieceValue(int code) {
-    if (CustomGoodsSprite* p = piece()) p->setValue(code);
+void FriutBase::showPieceValue() {
+    if (CustomGoodsSprite* p = piece()) p->setValue(p->getValue());
 }
 
-void FriutBase::lawnBonus() {
-    CustomGoodsSprite* p = piece();
-    if (!p) return;
-    const int count = p->getGoodsCount();
-    board()->addAnimation(index, count + 2);
-    p->setGoodsCount(count + 2);
+void FriutBase::showCount() {
+    if (CustomGoodsSprite* p = piece()) board()->addAnimation(index, p->getGoodsCount());
 }
 
 void FriutBase::dropcleancallback() {
     removeNodeBadge();
     if (!landChanges(landerChange)) {
-        setPieceValue(recycleFriutType);
+        showPieceValue();
         backToPool();
         showPiece();
         return;
@@ -109,8 +105,8 @@ void FriutBase::dropcleancallback() {
             runSequence("dirty");  // its end writes the cell
             break;
         case Constants::NormalToLawn:
-            if (landerChange->isNeedAddTwo) lawnBonus();
-            setPieceValue(recycleFriutType);
+            if (landerChange->isNeedAddTwo) showCount();
+            showPieceValue();
             backToPool();
             showPiece();
             break;
@@ -124,7 +120,7 @@ void FriutBase::dropdirtycallback() {
         runSequence("clear");  // its end writes the cell
         return;
     }
-    setPieceValue(friutType);
+    showPieceValue();
     backToPool();
     showPiece();
 }
@@ -132,9 +128,9 @@ void FriutBase::dropdirtycallback() {
 void FriutBase::cleancallback() {
     removeNodeBadge();
     backToPool();
-    setPieceValue(recycleFriutType);
+    showPieceValue();
     showPiece();
-    if (landChanges(landerChange) && landerChange->isNeedAddTwo) lawnBonus();
+    if (landChanges(landerChange) && landerChange->isNeedAddTwo) showCount();
 }
 
 void FriutBase::dirtycallback() {
@@ -143,9 +139,9 @@ void FriutBase::dirtycallback() {
     backToPool();
     CustomGoodsSprite* p = piece();
     if (!p) return;
-    p->setValue(friutType);
+    // The board made the piece dirty with count 1 as it landed: it shows so, without a badge.
+    p->setValue(p->getValue());
     p->setCustomGoodsVisible(true);
-    p->setGoodsCount(1);
     if (p->cg_Sprite) p->cg_Sprite->removeChildByTag(COUNT_BADGE_TAG);
 }
 

@@ -75,16 +75,17 @@ protected:
     void backToPool();
     /// Removes the node's own count badge (tag 1243).
     void removeNodeBadge();
-    /// The lawn bonus: the badge for count + 2, then the count becomes count + 2.
-    void lawnBonus();
+    /// The piece's count badge as its record reads (the board added the lawn bonus as it landed).
+    void showCount();
     /// The board the owner writes into, or null when the owner or the board is gone.
     ChessBoxBoard* board() const;
     /// Runs a sequence of the layout (logged when no layout is loaded).
     void runSequence(const std::string& sequence);
     /// Shows the piece (nothing when the board is gone).
     void showPiece();
-    /// Writes the piece's code and picture (nothing when the board is gone).
-    void setPieceValue(int code);
+    /// Re-skins the piece to the value its record holds (the board wrote the landing's result
+    /// as the piece landed); nothing when the board is gone.
+    void showPieceValue();
 };
 
 class FriuteApple : public FriutBase {

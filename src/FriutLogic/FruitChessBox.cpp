@@ -223,35 +223,10 @@ void FruitChessBox::unlockIfLocked() {
 
 // --- stage end ---------------------------------------------------------------------------------
 
-void FruitChessBox::itemTargetsStatistics(int type, int units) {
-    if (!isTargetType(type)) return;
-    if (!cb_turnOnceRound) cb_turnOnceGainCount += units;
-    const bool tallied = (type >= 1 && type <= 6) || type == Constants::GOODSTYPE_FLOWERS ||
-                         type == Constants::chicken || type == Constants::dinosaur;
-    if (!tallied) return;
-    auto row = cb_HadGetItemTargets.find(type);
-    if (row != cb_HadGetItemTargets.end()) row->second.amount += units;
-}
-
 void FruitChessBox::AddFontEffectAnimation(int count) {
     const Constants::FontEffectTier& tier = Constants::fontEffectForCount(count);
     if (tier.type == Constants::noneFontEffect.type) return;
     if (chessBoxAnimObj) chessBoxAnimObj->SetFontEffect(std::string(tier.type), 320, 320);
-}
-
-bool FruitChessBox::checkFinishMission() const {
-    if (stageInfoData.level.gameMode == Constants::FarmBossMode) {
-        std::vector<ItemTarget> rows;
-        for (const auto& [type, row] : cb_HadGetItemTargets) rows.push_back(row);
-        const CommonUtils::StageSettlement result = CommonUtils::settleStageStarAndScore(stageInfoData, rows);
-        return std::max(0, 100 - result.percent) == 0;
-    }
-    for (const ItemTarget& need : stageInfoData.level.itemTargets) {
-        if (need.amount == 0) continue;
-        auto got = cb_HadGetItemTargets.find(need.type);
-        if (got == cb_HadGetItemTargets.end() || got->second.amount < need.amount) return false;
-    }
-    return true;
 }
 
 bool FruitChessBox::checkFinishStage() {
@@ -259,41 +234,36 @@ bool FruitChessBox::checkFinishStage() {
     auto tutorialOff = [this] {
         if (m_teach) m_teach->TeachModelComplete();
     };
-    if (cb_remainNumberOfTurns <= 0) {
-        tutorialOff();
-        loadSettlementGotLayer();
-        unlockIfLocked();
-        return true;
+    switch (stageEndTest(tutorialRunning)) {
+        case StageEnd::PlayOn:
+            return false;
+        case StageEnd::Settle:
+            tutorialOff();
+            loadSettlementGotLayer();
+            unlockIfLocked();
+            return true;
+        case StageEnd::SettleAndPlayOn:
+            loadSettlementGotLayer();
+            tutorialOff();
+            return false;
+        case StageEnd::HeroModePlaysOn:
+            tutorialOff();
+            return false;
+        case StageEnd::HeroModeStarts: {
+            std::weak_ptr<FruitChessBox> weak = weak_from_this();
+            auto func = [weak, alive = std::weak_ptr<int>(m_alive)] {
+                // Nothing once the stage was left while the banner showed.
+                if (auto board = weak.lock(); board && alive.lock()) board->TurnOnceFinish();
+            };
+            if (m_listener)
+                m_listener->heroModeStart(func);
+            else
+                scheduleOnce(0, func);  // no banner to wait for
+            tutorialOff();
+            return false;
+        }
     }
-    if (!checkFinishMission()) return false;
-    if (stageInfoData.level.gameMode == Constants::FarmBossMode) {
-        loadSettlementGotLayer();
-        tutorialOff();
-        return false;
-    }
-    if (cb_isEnterHeroMode) {
-        tutorialOff();
-        return false;
-    }
-    if (!tutorialRunning) {
-        cb_isEnterHeroMode = true;
-        cb_isFlagTipsEnterHero = true;
-        std::weak_ptr<FruitChessBox> weak = weak_from_this();
-        auto func = [weak, alive = std::weak_ptr<int>(m_alive)] {
-            // Nothing once the stage was left while the banner showed.
-            if (auto board = weak.lock(); board && alive.lock()) board->TurnOnceFinish();
-        };
-        if (m_listener)
-            m_listener->heroModeStart(func);
-        else
-            scheduleOnce(0, func);  // no banner to wait for
-        tutorialOff();
-        return false;
-    }
-    loadSettlementGotLayer();
-    unlockIfLocked();
-    tutorialOff();
-    return true;
+    return false;
 }
 
 void FruitChessBox::loadSettlementGotLayer() {

@@ -126,13 +126,10 @@ public:
     float refreshChessBoxExchangeFruitFinishAnim(int cell);
 
     // --- stage end -----------------------------------------------------------------------------
-    void itemTargetsStatistics(int type, int units) override;
     /// The praise text for a turn's collected units.
     void AddFontEffectAnimation(int count);
     /// The stage-end test; true when the turn end must stop here.
     bool checkFinishStage();
-    /// Whether the targets are met.
-    bool checkFinishMission() const;
     /// Settles the stage once: win (progress, heart, task, banner) or loss, then the ad request.
     void loadSettlementGotLayer();
     /// The finish banner (the stage scene shows it; its end calls GameWin).
@@ -196,16 +193,11 @@ private:
     engine::Node::Ptr spriteNodeOfCell(int cell) const;
     void swapSpriteTags(int a, int b);
     void syncSpriteTags();
-    void exchangePieces(int a, int b);
-    void convertSwappedGround(int cell);
     void startSwapMoves(const std::string& flag);
     /// The swapped pieces of cells a and b show their own pictures: the selected look ends with the drag.
     void dropSelectedLook(int a, int b);
     engine::FiniteTimeActionPtr scaleBeat(int status) const;
-    void leavingLawn(CustomGoodsSprite& piece, int cell);
-    bool lawnBonusTest(const CustomGoodsSprite& piece, bool dirtyKindCounts) const;
-    void playLandAnimation(int cell, int value, const std::string& sequence, const LanderChange& change);
-    float settleLanding(int cell, int value, bool refresh);
+    float showLanding(int cell, const LandEffect& effect);
     void startIdleTimers();
     std::shared_ptr<TeachOverlay> tutorial() const;
     void unlockIfLocked();
@@ -223,8 +215,7 @@ private:
     engine::TouchListenerPtr m_touch;
     bool m_settled = false;
     mutable bool m_tutorialUnavailable = false;
-    std::array<int, 2> m_swapValues{};
-    std::function<void(FruitChessBox&, bool)> m_checkObserver;  // the swapped pair's values before the swap's conversion
+    std::function<void(FruitChessBox&, bool)> m_checkObserver;
     // Owner of every timer and callback the board starts: they die with it.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -14,10 +14,6 @@ namespace {
 
 bool onBoard(float x, float y) { return x >= 0 && x < 640 && y > 0 && y <= 640; }
 
-bool refusesSwap(int status) {
-    return status == UNABLE_MOVE_STATUS || status == FREEZE_STATUS || status == CLEAR_STATUS;
-}
-
 }  // namespace
 
 bool FruitChessBox::onTouchBegan(float x, float y) {
@@ -101,49 +97,16 @@ void FruitChessBox::onTouchMoved(float x, float y) {
     }
     if (target == -1) return;
     destItemIndex = target;
-    if (cb_cgArray[target].isBlock() || refusesSwap(cb_cgArray[target].item->getGoodsMoveStatus())) return;
+    if (!isSwappable(target)) return;
 
     // The swap starts.
     CleanPreTipsFruit();
-    lockScreen(true);
-    cb_turnOnceRound = false;
     if (callbackListener) callbackListener->SetPropsController(false);
-    m_swapValues = {cb_cgArray[from].item->getValue(), cb_cgArray[target].item->getValue()};
-    exchangePieces(from, target);
-    convertSwappedGround(from);
-    convertSwappedGround(target);
+    beginSwap(from, target);
     swapSpriteTags(from, target);
     step = 1;
     animAccount = 2;
     startSwapMoves("normaltype");
-}
-
-void FruitChessBox::exchangePieces(int a, int b) {
-    CustomGoodsSprite& pa = *cb_cgArray[a].item;
-    CustomGoodsSprite& pb = *cb_cgArray[b].item;
-    const GoodsPosition atA = getXYWithIndex(a), atB = getXYWithIndex(b);
-    pa.cg_movePath.clear();
-    pb.cg_movePath.clear();
-    pa.addMovePath({atB.x, atB.y, false});
-    pb.addMovePath({atA.x, atA.y, false});
-    pa.setPosition(atB.x, atB.y);
-    pb.setPosition(atA.x, atA.y);
-    std::swap(cb_cgArray[a].item, cb_cgArray[b].item);
-}
-
-void FruitChessBox::convertSwappedGround(int cell) {
-    CustomGoodsSprite& piece = *cb_cgArray[cell].item;
-    const int v = piece.getValue();
-    const int ground = cb_cgArray[cell].ground();
-    if (BoardCode::isFruit(v) && ground == Constants::TERRAIN_DIRT) {
-        piece.setOnlyValue(BoardCode::dirtyForm(v));
-    } else if (BoardCode::isFruit(v) && ground == Constants::TERRAIN_LAWN) {
-        piece.setOnlyValue(BoardCode::cleanForm(v));
-    } else {
-        // No conversion: the previous value is still this value, so the land effect reads what the
-        // piece was before this swap, not what an older change left behind.
-        piece.setOnlyValue(v);
-    }
 }
 
 void FruitChessBox::startSwapMoves(const std::string& flag) {
@@ -161,11 +124,7 @@ void FruitChessBox::startSwapMoves(const std::string& flag) {
 
 void FruitChessBox::exchangeFruitMove(const std::string& flag) {
     const int sel = cb_currentSelectitemIndex, dest = destItemIndex;
-    exchangePieces(sel, dest);
-    // Each piece gets back exactly the value it had before the swap (its picture never changed):
-    // converting by an old previous value could soil a fruit that a lawn had cleaned since.
-    cb_cgArray[sel].item->setOnlyValue(m_swapValues[0]);
-    cb_cgArray[dest].item->setOnlyValue(m_swapValues[1]);
+    swapPiecesBack();
     // The fruit comes back looking as it is; the selection itself stays for a finger still down.
     dropSelectedLook(sel, dest);
     swapSpriteTags(sel, dest);

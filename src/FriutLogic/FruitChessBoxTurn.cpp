@@ -10,12 +10,6 @@
 #include "TeachOverlay.h"
 #include "engine/Log.h"
 
-namespace {
-
-bool isEggOrBomb(int v) { return BoardCode::isEggPiece(v) || v == Constants::colorfulFruit; }
-
-}  // namespace
-
 // --- move ends ---------------------------------------------------------------------------------
 
 void FruitChessBox::callbackFunction(int cell, const std::string& flag) {
@@ -39,9 +33,7 @@ void FruitChessBox::callbackFunction(int cell, const std::string& flag) {
 
 void FruitChessBox::exchangeFruitFinish() {
     const int sel = cb_currentSelectitemIndex, dest = destItemIndex;
-    const bool bombAtSel = cb_cgArray[sel].item->getValue() == Constants::colorfulFruit;
-    const bool bombAtDest = cb_cgArray[dest].item->getValue() == Constants::colorfulFruit;
-    if (bombAtSel || bombAtDest) {
+    if (const std::optional<int> bomb = swappedBombCell()) {
         // Both swapped pieces show what they now are (the selected picture goes), and the fruit
         // that moved takes its new ground's land effect as after any swap: soiled to count 1 on
         // dirt, the lawn's bonus on lawn. The blast waits for that effect, so it never takes a
@@ -50,11 +42,11 @@ void FruitChessBox::exchangeFruitFinish() {
         if (auto teach = tutorial()) teach->addCurTeachStep();
         const float wait = std::max(exchangeFruitFinishAnim(sel), exchangeFruitFinishAnim(dest));
         exchangeDelayMax = std::max(exchangeDelayMax, wait);
-        const int bomb = bombAtSel ? sel : dest;
+        const int bombCell = *bomb;
         if (wait > 0)
-            scheduleOnce(wait, guarded([this, bomb] { m_eliminate->boom9Round(bomb); }));
+            scheduleOnce(wait, guarded([this, bombCell] { m_eliminate->boom9Round(bombCell); }));
         else
-            m_eliminate->boom9Round(bomb);
+            m_eliminate->boom9Round(bombCell);
         return;
     }
     DropCallbackFunction(true);
@@ -77,12 +69,9 @@ bool FruitChessBox::DropCallbackFunctionByEliminate(bool found, const EliminateL
 
     if (found && first) {
         // (a) The swap made lines: the move is charged, once.
-        PreTipsRandom = -1;
-        --cb_remainNumberOfTurns;
+        chargeMove();
         if (callbackListener) callbackListener->updateNumOfTurns(cb_remainNumberOfTurns);
-        cb_PreTipsList.clear();
         if (tutorial() && m_teach) m_teach->playKong();
-        cb_isCanFleeStunPig = true;
         const int sel = cb_currentSelectitemIndex, dest = destItemIndex;
         CustomGoodsSprite& moved = *cb_cgArray[dest].item;
         if (BoardCode::isPlainFruit(moved.getValue())) moved.setFruitUI(moved.getValue());
@@ -119,19 +108,9 @@ bool FruitChessBox::DropCallbackFunctionByEliminate(bool found, const EliminateL
 void FruitChessBox::DropCallbackForDataUI() {
     m_eliminate->createAnimation();
 
-    cb_removelistIndex = tmpArray.removeListIndex;
-    cb_removelistIndex.insert(cb_removelistIndex.end(), cb_remainPreRemoveListIndex.begin(),
-                              cb_remainPreRemoveListIndex.end());
-    std::sort(cb_removelistIndex.begin(), cb_removelistIndex.end(), std::greater<int>());
-    cb_soundIndexList = tmpArray.soundListIndex;
-
-    UpdateEggsStatus(tmpArray.eggListIndex);
-    UpdateFlower(tmpArray.flowerListIndex);
-    GroupDropSource();
-    dealDropDataUpdates();
-    UpdatePailStatus(tmpArray.flowerListIndex);
+    const bool stunned = applyRemoval(tmpArray);
     FlowerOrPailAnimation();
-    if (!rabbitIsFlee && hitStunPig() && chessBoxAnimObj) chessBoxAnimObj->PigHitedStun();
+    if (stunned && chessBoxAnimObj) chessBoxAnimObj->PigHitedStun();
     m_eliminate->animationPlay();
 }
 
@@ -146,9 +125,8 @@ bool FruitChessBox::dropEndedWithoutMoves() {
 
 void FruitChessBox::TurnOnceFinish() {
     if (chessBoxAnimObj) chessBoxAnimObj->subBossBloodAnim();
-    if (!rabbitIsFlee && cb_isCanFleeStunPig) {
-        const int cell = cb_pigIndex;
-        cb_pigIndex = 0;
+    if (const std::optional<int> pig = pigRunsOff()) {
+        const int cell = *pig;
         // Without a pig to show (no layer, its layout missing) no run ends: refill the cell now.
         if (!chessBoxAnimObj || !chessBoxAnimObj->PigFleeAnimInChess())
             scheduleOnce(0, guarded([this, cell] { pigFleeFinished(cell); }));
@@ -183,141 +161,24 @@ void FruitChessBox::RefreshCallbackFunction(int cell) {
 }
 
 // --- land effects ------------------------------------------------------------------------------
+// The board applies each landing to the piece at once (BoardModel::landAfter...); here it is shown.
 
-void FruitChessBox::leavingLawn(CustomGoodsSprite& piece, int cell) {
-    if (piece.getPreCustomForLand() != Constants::TERRAIN_LAWN) return;
-    const int count = piece.getGoodsCount() - 2;
-    if (count <= 0) {
-        piece.setGoodsCount(1);
-        if (piece.cg_Sprite) piece.cg_Sprite->removeChildByTag(COUNT_BADGE_TAG);
-        return;
-    }
-    addAnimation(cell, count);
-    piece.setGoodsCount(count);
-}
-
-bool FruitChessBox::lawnBonusTest(const CustomGoodsSprite& piece, bool dirtyKindCounts) const {
-    if (piece.getPreCustomForLand() == Constants::TERRAIN_LAWN) return false;
-    const int v = piece.getValue();
-    if (isTargetType(v)) return true;
-    return dirtyKindCounts && BoardCode::isFruit(v) && isTargetType(BoardCode::kindOf(v));
-}
-
-void FruitChessBox::playLandAnimation(int cell, int value, const std::string& sequence, const LanderChange& change) {
+float FruitChessBox::showLanding(int cell, const LandEffect& effect) {
+    if (!effect.animates()) return effect.delay;
     CustomGoodsSprite& piece = *cb_cgArray[cell].item;
     piece.setCustomGoodsVisible(false);
     if (!chessBoxAnimObj) {
         engine::logWarning("board: no animation layer for the land effect at cell ", cell);
         piece.setCustomGoodsVisible(true);
-        return;
+        return effect.delay;
     }
     const GoodsPosition at = piece.getPosition();
-    chessBoxAnimObj->FruitAnimationForSelf(cell, value, at.x, at.y, sequence, change, false);
+    chessBoxAnimObj->FruitAnimationForSelf(cell, effect.value, at.x, at.y, effect.sequence, effect.change, false);
+    return effect.delay;
 }
 
-float FruitChessBox::exchangeFruitFinishAnim(int cell) {
-    // A swapped piece already holds its converted value; its ground acts by the value before.
-    return settleLanding(cell, cb_cgArray[cell].item->getPreValue(), false);
-}
+float FruitChessBox::exchangeFruitFinishAnim(int cell) { return showLanding(cell, landAfterSwap(cell)); }
 
-float FruitChessBox::refreshChessBoxExchangeFruitFinishAnim(int cell) {
-    const int v = cb_cgArray[cell].item->getValue();
-    if (v == Constants::colorfulFruit) return 0;
-    return settleLanding(cell, v, true);
-}
+float FruitChessBox::refreshChessBoxExchangeFruitFinishAnim(int cell) { return showLanding(cell, landAfterShuffle(cell)); }
 
-// The land effect of a swap (by the value before its conversion) and of a shuffle move: both
-// change the piece at once on normal ground and for a plain fruit on lawn, and animate soiling and
-// cleaning.
-float FruitChessBox::settleLanding(int cell, int v, bool refresh) {
-    CustomGoodsSprite& piece = *cb_cgArray[cell].item;
-    const int ground = cb_cgArray[cell].ground();
-    if (ground == Constants::TERRAIN_DIRT) {
-        if (BoardCode::isPlainFruit(v)) {
-            piece.setPreCustomForLand(Constants::TERRAIN_DIRT);
-            playLandAnimation(cell, v, "dirty", LanderChange{refresh, true, Constants::NormalToDirt, false});
-            return Constants::dirtytime;
-        }
-        if (BoardCode::isDirtyFruit(v) || isEggOrBomb(v)) piece.setPreCustomForLand(Constants::TERRAIN_DIRT);
-        return 0;
-    }
-    if (ground == Constants::TERRAIN_NORMAL) {
-        if (BoardCode::isPlainFruit(v)) {
-            leavingLawn(piece, cell);
-            piece.setPreCustomForLand(Constants::TERRAIN_NORMAL);
-        }
-        return 0;
-    }
-    if (ground == Constants::TERRAIN_LAWN) {
-        if (BoardCode::isPlainFruit(v)) {
-            const bool bonus = lawnBonusTest(piece, false);
-            piece.setPreCustomForLand(Constants::TERRAIN_LAWN);
-            if (bonus) {
-                addAnimation(cell, piece.getGoodsCount() + 2);
-                piece.setGoodsCount(piece.getGoodsCount() + 2);
-            }
-            return 0;
-        }
-        if (BoardCode::isDirtyFruit(v)) {
-            // A swapped piece is clean by now, a shuffled one still dirty: its kind decides.
-            const bool bonus = lawnBonusTest(piece, true);
-            piece.setPreCustomForLand(Constants::TERRAIN_LAWN);
-            playLandAnimation(cell, v, "clear", LanderChange{refresh, true, Constants::DirtToLawn, bonus});
-            return Constants::cleantime;
-        }
-        if (isEggOrBomb(v)) piece.setPreCustomForLand(Constants::TERRAIN_LAWN);
-        return 0;
-    }
-    return 0;
-}
-
-float FruitChessBox::dropMoveFinishAnim(int cell) {
-    CustomGoodsSprite& piece = *cb_cgArray[cell].item;
-    const int ground = cb_cgArray[cell].ground();
-    const int v = piece.getValue();
-    if (ground == Constants::TERRAIN_DIRT) {
-        if (BoardCode::isPlainFruit(v)) {
-            piece.setPreCustomForLand(Constants::TERRAIN_DIRT);
-            playLandAnimation(cell, v, "xialuo", LanderChange{false, true, Constants::NormalToDirt, false});
-            return 0.57f;
-        }
-        if (BoardCode::isDirtyFruit(v)) {
-            piece.setPreCustomForLand(Constants::TERRAIN_DIRT);
-            playLandAnimation(cell, v, "xialuo_copy", LanderChange{false, false, Constants::NonLandChange, false});
-            return 0.3f;
-        }
-        if (isEggOrBomb(v)) piece.setPreCustomForLand(Constants::TERRAIN_DIRT);
-        return 0;
-    }
-    if (ground == Constants::TERRAIN_NORMAL) {
-        if (BoardCode::isPlainFruit(v)) {
-            leavingLawn(piece, cell);
-            piece.setPreCustomForLand(Constants::TERRAIN_NORMAL);
-            playLandAnimation(cell, v, "xialuo", LanderChange{false, false, Constants::NonLandChange, false});
-            return 0.3f;
-        }
-        if (BoardCode::isDirtyFruit(v)) {
-            piece.setPreCustomForLand(Constants::TERRAIN_NORMAL);
-            playLandAnimation(cell, v, "xialuo_copy", LanderChange{false, false, Constants::NonLandChange, false});
-            return 0.3f;
-        }
-        return 0;
-    }
-    if (ground == Constants::TERRAIN_LAWN) {
-        if (BoardCode::isPlainFruit(v)) {
-            const bool bonus = lawnBonusTest(piece, false);
-            piece.setPreCustomForLand(Constants::TERRAIN_LAWN);
-            playLandAnimation(cell, v, "xialuo", LanderChange{false, true, Constants::NormalToLawn, bonus});
-            return 0.3f;
-        }
-        if (BoardCode::isDirtyFruit(v)) {
-            const bool bonus = lawnBonusTest(piece, true);
-            piece.setPreCustomForLand(Constants::TERRAIN_LAWN);
-            playLandAnimation(cell, v, "xialuo_copy", LanderChange{false, true, Constants::DirtToLawn, bonus});
-            return 0.57f;
-        }
-        if (isEggOrBomb(v)) piece.setPreCustomForLand(Constants::TERRAIN_LAWN);
-        return 0;
-    }
-    return 0;
-}
+float FruitChessBox::dropMoveFinishAnim(int cell) { return showLanding(cell, landAfterFall(cell)); }

@@ -46,44 +46,46 @@ protected:
     std::shared_ptr<RecordingFruitOwner> owner = std::make_shared<RecordingFruitOwner>();
 };
 
-// One land effect from the board's tables: the piece before, what is played, what the cell holds
-// once the board's delay for it has passed, and that nothing is written before the first sequence
-// could have ended.
+// One land effect from the board's tables. The board has already written the landing's result
+// into the record (value and count) when the fruit starts; the fruit shows it: by the board's
+// delay the piece is visible again with its picture and the badge of its count, and the record
+// is as the board left it.
 struct LandCase {
     const char* name;
     int kind;
-    int value;  // the piece's code while the animation plays
-    int count;
+    int value;       // the record's value, as the board wrote it on landing
+    int count;       // the record's count, as the board wrote it on landing
+    int shownCount;  // the count the piece's badge showed before it landed
     const char* sequence;
     std::optional<LanderChange> change;
     float boardDelay;  // what the board waits (0.2, 0.23, 0.3 or 0.57)
-    int endValue;
-    int endCount;
     const char* endBadge;
 };
 
 const LandCase kLandCases[] = {
-    {"clean fruit falls on dirt", 1, 1, 3, "xialuo", change(true, Constants::NormalToDirt), 0.57f, 7, 1, ""},
-    {"clean blueberry falls on dirt", 6, 6, 2, "xialuo", change(true, Constants::NormalToDirt), 0.57f, 12, 1, ""},
-    {"target fruit falls onto lawn", 2, 2, 1, "xialuo", change(true, Constants::NormalToLawn, true), 0.3f, 2, 3, "+2"},
-    {"fruit falls within the lawn", 2, 2, 3, "xialuo", change(true, Constants::NormalToLawn, false), 0.3f, 2, 3, "+2"},
-    {"dirty target fruit falls onto lawn", 3, 9, 1, "xialuo_copy", change(true, Constants::DirtToLawn, true), 0.57f, 3,
-     3, "+2"},
-    {"dirty fruit of no target falls onto lawn", 4, 10, 1, "xialuo_copy", change(true, Constants::DirtToLawn, false),
-     0.57f, 4, 1, ""},
-    {"clean fruit falls on normal ground", 5, 5, 2, "xialuo", change(false, Constants::NonLandChange), 0.3f, 5, 2, "+1"},
-    {"dirty fruit falls on dirt", 5, 11, 1, "xialuo_copy", change(false, Constants::NonLandChange), 0.3f, 11, 1, ""},
-    {"swap onto dirt", 4, 4, 4, "dirty", change(true, Constants::NormalToDirt), 0.23f, 10, 1, ""},
-    {"reshuffle onto dirt", 3, 3, 2, "dirty", change(true, Constants::NormalToDirt, false, true), 0.23f, 9, 1, ""},
-    {"dirty target swapped onto lawn", 1, 7, 1, "clear", change(true, Constants::DirtToLawn, true), 0.2f, 1, 3, "+2"},
-    {"clean prop on a counted fruit", 6, 12, 4, "clear", std::nullopt, 0.2f, 6, 4, "+3"},
+    {"clean fruit falls on dirt", 1, 7, 1, 3, "xialuo", change(true, Constants::NormalToDirt), 0.57f, ""},
+    {"clean blueberry falls on dirt", 6, 12, 1, 2, "xialuo", change(true, Constants::NormalToDirt), 0.57f, ""},
+    {"target fruit falls onto lawn", 2, 2, 3, 1, "xialuo", change(true, Constants::NormalToLawn, true), 0.3f, "+2"},
+    {"fruit falls within the lawn", 2, 2, 3, 3, "xialuo", change(true, Constants::NormalToLawn, false), 0.3f, "+2"},
+    {"dirty target fruit falls onto lawn", 3, 3, 3, 1, "xialuo_copy", change(true, Constants::DirtToLawn, true), 0.57f,
+     "+2"},
+    {"dirty fruit of no target falls onto lawn", 4, 4, 1, 1, "xialuo_copy",
+     change(true, Constants::DirtToLawn, false), 0.57f, ""},
+    {"clean fruit falls on normal ground", 5, 5, 2, 2, "xialuo", change(false, Constants::NonLandChange), 0.3f, "+1"},
+    {"dirty fruit falls on dirt", 5, 11, 1, 1, "xialuo_copy", change(false, Constants::NonLandChange), 0.3f, ""},
+    {"swap onto dirt", 4, 10, 1, 4, "dirty", change(true, Constants::NormalToDirt), 0.23f, ""},
+    {"reshuffle onto dirt", 3, 9, 1, 2, "dirty", change(true, Constants::NormalToDirt, false, true), 0.23f, ""},
+    {"dirty target swapped onto lawn", 1, 1, 3, 1, "clear", change(true, Constants::DirtToLawn, true), 0.2f, "+2"},
+    {"a cleaned fruit keeps its count", 6, 6, 4, 4, "clear", std::nullopt, 0.2f, "+3"},
 };
 
-TEST_F(FruitObjectTest, LandEffectsLeaveTheCellAsTheBoardExpectsWithinItsDelay) {
+TEST_F(FruitObjectTest, LandEffectsShowTheCellAsTheBoardLeftItWithinItsDelay) {
     for (const LandCase& c : kLandCases) {
         SCOPED_TRACE(c.name);
         const int cell = 20;
-        board.put(cell, c.value, c.count);
+        board.put(cell, c.value, c.shownCount);
+        board.piece(cell).setGoodsCount(c.count);
+        board.sprite(cell).frame.clear();
         owner->pool.clear();
         auto object = fruit(c.kind);
         ASSERT_TRUE(object);
@@ -93,8 +95,9 @@ TEST_F(FruitObjectTest, LandEffectsLeaveTheCellAsTheBoardExpectsWithinItsDelay) 
         EXPECT_FALSE(board.piece(cell).getCustomGoodsVisible()) << "the piece stays hidden while the fruit plays";
         step(c.boardDelay - 0.05 - 1.0 / 60);  // one frame of margin before the board goes on
 
-        EXPECT_EQ(board.piece(cell).getValue(), c.endValue);
-        EXPECT_EQ(board.piece(cell).getGoodsCount(), c.endCount);
+        EXPECT_EQ(board.piece(cell).getValue(), c.value) << "the fruit writes nothing into the record";
+        EXPECT_EQ(board.piece(cell).getGoodsCount(), c.count);
+        EXPECT_EQ(board.sprite(cell).frame, BoardCode::frameName(c.value));
         EXPECT_EQ(board.sprite(cell).badge(), c.endBadge);
         EXPECT_TRUE(board.piece(cell).getCustomGoodsVisible());
         ASSERT_EQ(owner->pool.size(), 1u) << "back to the pool exactly once";
@@ -123,18 +126,20 @@ TEST_F(FruitObjectTest, PlayStoresTheCallAndSaysWhetherItIsADropWay) {
     }
 }
 
-TEST_F(FruitObjectTest, CleanFruitLandingOnDirtPlaysDirtyNextAndWritesOnlyAtItsEnd) {
+TEST_F(FruitObjectTest, CleanFruitLandingOnDirtPlaysDirtyNextAndShowsOnlyAtItsEnd) {
     const int cell = 12;
-    board.put(cell, 1, 3);
+    board.put(cell, 7, 3);  // the board soiled it as it landed; the badge still shows its old count
+    board.piece(cell).setGoodsCount(1);
     auto object = fruit(1);
     ASSERT_TRUE(object);
     object->play("xialuo", cell, change(true, Constants::NormalToDirt), owner, false);
     step(0.25);
     EXPECT_EQ(object->mAnimationManager->runningSequenceName(), "dirty");
-    EXPECT_EQ(board.piece(cell).getValue(), 1) << "nothing written before the soiling ends";
+    EXPECT_FALSE(board.piece(cell).getCustomGoodsVisible()) << "hidden until the soiling ends";
     EXPECT_EQ(board.sprite(cell).badge(), "+2");
     EXPECT_TRUE(owner->pool.empty());
     step(0.2);
+    EXPECT_TRUE(board.piece(cell).getCustomGoodsVisible());
     EXPECT_EQ(board.piece(cell).getValue(), 7);
     EXPECT_EQ(board.piece(cell).getGoodsCount(), 1);
     EXPECT_EQ(board.sprite(cell).badge(), "") << "the piece's own badge goes with its count";

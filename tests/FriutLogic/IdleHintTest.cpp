@@ -8,8 +8,11 @@ namespace {
 
 const std::string E = ". . . . . . . .";
 
+// `random` feeds the hint's choice (the board's look stream); the board's own stream gets no value,
+// so any board draw the hint made would fail the test.
 struct IdleHint : ::testing::Test {
-    IdleHint() : board(random) {
+    IdleHint() : board(boardStream) {
+        board.setLookRandom(&random);
         board.initData(BoardInitArgs{}, plainStage());
         board.setAnimationLayer(&layer);
         board.setTurnHooks(&hooks);
@@ -18,6 +21,7 @@ struct IdleHint : ::testing::Test {
     }
     HintSet hint(std::initializer_list<int> cells) { return HintSet{CellList(cells), false}; }
     FixedRandom random;
+    FixedRandom boardStream;
     BoardModel board;
     RecordingLayer layer;
     RecordingHooks hooks;

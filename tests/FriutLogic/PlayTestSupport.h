@@ -99,7 +99,7 @@ public:
     void scheduleOnce(float delay, std::function<void()> fn) override { timers.push_back({delay, std::move(fn)}); }
     void runGoodsMoveAction(int cell, const MoveKind& kind) override { moves.emplace_back(cell, kind); }
     void RefreshGoodsMoveAction(int cell) override { shuffleMoves.push_back(cell); }
-    void itemTargetsStatistics(int value, int count) override { tally.emplace_back(value, count); }
+    void collected(int value, int count) override { tally.emplace_back(value, count); }
     void runAll() {
         auto due = std::move(timers);
         timers.clear();

@@ -310,7 +310,8 @@ struct LandCase {
     const char* sequence;  // the fruit animation asked for, "" for none
     std::optional<LanderChange> change;
     int preLandAfter;
-    int countAfter;  // right after the call (the fruit objects write the rest later)
+    int valueAfter;  // the record right after the call: the board writes the whole landing at once
+    int countAfter;
 };
 
 constexpr int N = Constants::TERRAIN_NORMAL, D = Constants::TERRAIN_DIRT, L = Constants::TERRAIN_LAWN;
@@ -318,32 +319,32 @@ constexpr int N = Constants::TERRAIN_NORMAL, D = Constants::TERRAIN_DIRT, L = Co
 LanderChange lc(bool refresh, bool island, int mode, bool addTwo = false) { return {refresh, island, mode, addTwo}; }
 
 const LandCase kLandCases[] = {
-    {"swap: plain onto dirt", Op::Swap, D, N, 7, 1, 1, 0.23f, "dirty", lc(false, true, Constants::NormalToDirt), D, 1},
-    {"swap: dirty onto dirt", Op::Swap, D, N, 7, 7, 1, 0, "", {}, D, 1},
-    {"swap: plain leaves the lawn, count 3", Op::Swap, N, L, 1, 1, 3, 0, "", {}, N, 1},
-    {"swap: plain leaves the lawn, count 5", Op::Swap, N, L, 1, 1, 5, 0, "", {}, N, 3},
-    {"swap: dirty onto normal", Op::Swap, N, D, 7, 7, 1, 0, "", {}, D, 1},
-    {"swap: target onto lawn", Op::Swap, L, N, 1, 1, 1, 0, "", {}, L, 3},
-    {"swap: target within the lawn", Op::Swap, L, L, 1, 1, 3, 0, "", {}, L, 3},
-    {"swap: no target onto lawn", Op::Swap, L, N, 2, 2, 1, 0, "", {}, L, 1},
-    {"swap: dirty target onto lawn", Op::Swap, L, N, 1, 7, 1, 0.2f, "clear", lc(false, true, Constants::DirtToLawn, true), L, 1},
-    {"swap: egg onto lawn", Op::Swap, L, N, 702, 702, 1, 0, "", {}, L, 1},
-    {"fall: plain onto dirt", Op::Fall, D, N, 1, 1, 2, 0.57f, "xialuo", lc(false, true, Constants::NormalToDirt), D, 2},
-    {"fall: dirty onto dirt", Op::Fall, D, D, 7, 7, 1, 0.3f, "xialuo_copy", lc(false, false, Constants::NonLandChange), D, 1},
-    {"fall: plain leaves the lawn", Op::Fall, N, L, 1, 1, 3, 0.3f, "xialuo", lc(false, false, Constants::NonLandChange), N, 1},
-    {"fall: dirty onto normal", Op::Fall, N, D, 7, 7, 1, 0.3f, "xialuo_copy", lc(false, false, Constants::NonLandChange), N, 1},
-    {"fall: egg onto normal", Op::Fall, N, D, 702, 702, 1, 0, "", {}, D, 1},
-    {"fall: target onto lawn", Op::Fall, L, N, 1, 1, 1, 0.3f, "xialuo", lc(false, true, Constants::NormalToLawn, true), L, 1},
-    {"fall: target within the lawn", Op::Fall, L, L, 1, 1, 3, 0.3f, "xialuo", lc(false, true, Constants::NormalToLawn, false), L, 3},
-    {"fall: dirty of a target kind onto lawn", Op::Fall, L, D, 7, 7, 1, 0.57f, "xialuo_copy", lc(false, true, Constants::DirtToLawn, true), L, 1},
-    {"fall: bomb onto lawn", Op::Fall, L, N, 999, 999, 1, 0, "", {}, L, 1},
-    {"shuffle: plain onto dirt", Op::Shuffle, D, N, 1, 1, 1, 0.23f, "dirty", lc(true, true, Constants::NormalToDirt), D, 1},
-    {"shuffle: dirty target kind onto lawn", Op::Shuffle, L, N, 7, 7, 1, 0.2f, "clear", lc(true, true, Constants::DirtToLawn, true), L, 1},
-    {"shuffle: target onto lawn", Op::Shuffle, L, N, 1, 1, 1, 0, "", {}, L, 3},
-    {"shuffle: bomb on dirt", Op::Shuffle, D, N, 999, 999, 1, 0, "", {}, N, 1},
+    {"swap: plain onto dirt", Op::Swap, D, N, 7, 1, 1, 0.23f, "dirty", lc(false, true, Constants::NormalToDirt), D, 7, 1},
+    {"swap: dirty onto dirt", Op::Swap, D, N, 7, 7, 1, 0, "", {}, D, 7, 1},
+    {"swap: plain leaves the lawn, count 3", Op::Swap, N, L, 1, 1, 3, 0, "", {}, N, 1, 1},
+    {"swap: plain leaves the lawn, count 5", Op::Swap, N, L, 1, 1, 5, 0, "", {}, N, 1, 3},
+    {"swap: dirty onto normal", Op::Swap, N, D, 7, 7, 1, 0, "", {}, D, 7, 1},
+    {"swap: target onto lawn", Op::Swap, L, N, 1, 1, 1, 0, "", {}, L, 1, 3},
+    {"swap: target within the lawn", Op::Swap, L, L, 1, 1, 3, 0, "", {}, L, 1, 3},
+    {"swap: no target onto lawn", Op::Swap, L, N, 2, 2, 1, 0, "", {}, L, 2, 1},
+    {"swap: dirty target onto lawn", Op::Swap, L, N, 1, 7, 1, 0.2f, "clear", lc(false, true, Constants::DirtToLawn, true), L, 1, 3},
+    {"swap: egg onto lawn", Op::Swap, L, N, 702, 702, 1, 0, "", {}, L, 702, 1},
+    {"fall: plain onto dirt", Op::Fall, D, N, 1, 1, 2, 0.57f, "xialuo", lc(false, true, Constants::NormalToDirt), D, 7, 1},
+    {"fall: dirty onto dirt", Op::Fall, D, D, 7, 7, 1, 0.3f, "xialuo_copy", lc(false, false, Constants::NonLandChange), D, 7, 1},
+    {"fall: plain leaves the lawn", Op::Fall, N, L, 1, 1, 3, 0.3f, "xialuo", lc(false, false, Constants::NonLandChange), N, 1, 1},
+    {"fall: dirty onto normal", Op::Fall, N, D, 7, 7, 1, 0.3f, "xialuo_copy", lc(false, false, Constants::NonLandChange), N, 7, 1},
+    {"fall: egg onto normal", Op::Fall, N, D, 702, 702, 1, 0, "", {}, D, 702, 1},
+    {"fall: target onto lawn", Op::Fall, L, N, 1, 1, 1, 0.3f, "xialuo", lc(false, true, Constants::NormalToLawn, true), L, 1, 3},
+    {"fall: target within the lawn", Op::Fall, L, L, 1, 1, 3, 0.3f, "xialuo", lc(false, true, Constants::NormalToLawn, false), L, 1, 3},
+    {"fall: dirty of a target kind onto lawn", Op::Fall, L, D, 7, 7, 1, 0.57f, "xialuo_copy", lc(false, true, Constants::DirtToLawn, true), L, 1, 3},
+    {"fall: bomb onto lawn", Op::Fall, L, N, 999, 999, 1, 0, "", {}, L, 999, 1},
+    {"shuffle: plain onto dirt", Op::Shuffle, D, N, 1, 1, 1, 0.23f, "dirty", lc(true, true, Constants::NormalToDirt), D, 7, 1},
+    {"shuffle: dirty target kind onto lawn", Op::Shuffle, L, N, 7, 7, 1, 0.2f, "clear", lc(true, true, Constants::DirtToLawn, true), L, 1, 3},
+    {"shuffle: target onto lawn", Op::Shuffle, L, N, 1, 1, 1, 0, "", {}, L, 1, 3},
+    {"shuffle: bomb on dirt", Op::Shuffle, D, N, 999, 999, 1, 0, "", {}, N, 999, 1},
 };
 
-TEST(LandEffects, EachGroundAndPieceGivesItsAnimationDelayAndCount) {
+TEST(LandEffects, EachGroundAndPieceGivesItsAnimationDelayAndResult) {
     for (const LandCase& c : kLandCases) {
         SCOPED_TRACE(c.name);
         TurnRig rig(kLineAfterSwap, {{30, 1}});
@@ -372,6 +373,7 @@ TEST(LandEffects, EachGroundAndPieceGivesItsAnimationDelayAndCount) {
             EXPECT_TRUE(rig.animation->lands.empty());
         }
         EXPECT_EQ(piece.getPreCustomForLand(), c.preLandAfter);
+        EXPECT_EQ(piece.getValue(), c.valueAfter);
         EXPECT_EQ(piece.getGoodsCount(), c.countAfter);
     }
 }

@@ -72,29 +72,17 @@ public:
     void FruitAnimationForSelf(int cell, int value, float, float, const std::string& sequence,
                                const std::optional<LanderChange>& change, bool) override {
         lands.push_back({cell, value, sequence, change});
-        // The fruit objects write the piece's final state when their sequence ends.
+        // The board wrote the landing into the record already; the fruit objects show the piece
+        // again, with its picture, when their sequence ends.
         const float time = (change && change->islandchange &&
                             ((sequence == "xialuo" && change->changeMode == Constants::NormalToDirt) ||
                              (sequence == "xialuo_copy" && change->changeMode == Constants::DirtToLawn)))
                                ? 0.35f
                                : 0.15f;
-        later(time, [this, cell, value, sequence, change] {
+        later(time, [this, cell] {
             if (!m_board) return;
             CustomGoodsSprite& piece = *m_board->model().cb_cgArray[cell].item;
-            const bool addTwo = change && change->islandchange && change->isNeedAddTwo;
-            std::string seq = sequence;
-            if (seq == "xialuo" && change && change->islandchange && change->changeMode == Constants::NormalToDirt)
-                seq = "dirty";
-            if (seq == "xialuo_copy" && change && change->islandchange) seq = "clear";
-            if (seq == "dirty") {
-                piece.setValue(BoardCode::dirtyForm(value));
-                piece.setGoodsCount(1);
-            } else if (seq == "clear" || seq == "xialuo") {
-                if (addTwo) piece.setGoodsCount(piece.getGoodsCount() + 2);
-                piece.setValue(BoardCode::cleanForm(value));
-            } else if (seq == "xialuo_copy") {
-                piece.setValue(BoardCode::dirtyForm(value));
-            }
+            piece.setValue(piece.getValue());
             piece.setCustomGoodsVisible(true);
         });
     }

@@ -877,8 +877,10 @@ TEST_F(ChessBoxAnimLayerTest, ABusyPassLeavesEveryPoolSound) {
         anim->GainFruitAnimation();
         for (int cell = 17; cell <= 24; ++cell) {
             const engine::Vec2 at = board.centre(cell);
+            const int value = board.piece(cell).getValue();
+            board.piece(cell).setValue(BoardCode::dirtyForm(value));  // the board soils it as it lands
             board.piece(cell).setCustomGoodsVisible(false);
-            anim->FruitAnimationForSelf(cell, board.piece(cell).getValue(), at.x, at.y, "xialuo",
+            anim->FruitAnimationForSelf(cell, value, at.x, at.y, "xialuo",
                                         LanderChange{false, true, Constants::NormalToDirt, false}, false);
         }
         for (int cell = 25; cell <= 28; ++cell) {
@@ -891,8 +893,10 @@ TEST_F(ChessBoxAnimLayerTest, ABusyPassLeavesEveryPoolSound) {
         seconds(1.5f);
     }
     EXPECT_EQ(anim->borrowedFruitCount(), 0u);
-    for (int cell = 17; cell <= 24; ++cell)
+    for (int cell = 17; cell <= 24; ++cell) {
         EXPECT_TRUE(BoardCode::isDirtyFruit(board.piece(cell).getValue())) << cell;
+        EXPECT_TRUE(board.piece(cell).getCustomGoodsVisible()) << cell;
+    }
     expectPoolsSound();
 }
 

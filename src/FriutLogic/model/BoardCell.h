@@ -24,10 +24,34 @@ struct BoardCell {
     bool isBlock() const { return landtype[2] == Constants::TERRAIN_BLOCK; }
 };
 
-/// The board's cells, indexed by cell number 1–64.
+/// The board's cells, indexed by cell number 1–64. A copy owns its own piece records (their sprites
+/// are shared): it is a snapshot of the board. Assigning one board to another copies the records'
+/// data into the records it already holds, so snapshots and the bots' copies allocate nothing once
+/// they exist.
 class CellArray {
 public:
     static constexpr int kCells = 64;
+
+    CellArray() = default;
+    CellArray(const CellArray& other) { *this = other; }
+    CellArray& operator=(const CellArray& other) {
+        if (this == &other) return *this;
+        for (std::size_t i = 0; i < m_cells.size(); ++i) {
+            BoardCell& mine = m_cells[i];
+            const BoardCell& theirs = other.m_cells[i];
+            mine.landtype = theirs.landtype;
+            if (!theirs.item) {
+                mine.item.reset();
+            } else if (mine.item) {
+                *mine.item = *theirs.item;
+            } else {
+                mine.item = std::make_shared<CustomGoodsSprite>(*theirs.item);
+            }
+        }
+        return *this;
+    }
+    CellArray(CellArray&&) noexcept = default;
+    CellArray& operator=(CellArray&&) noexcept = default;
 
     /// The cell with that number (1–64); the number must be on the board.
     BoardCell& operator[](int cell) { return m_cells[static_cast<std::size_t>(cell - 1)]; }
@@ -40,13 +64,8 @@ public:
     auto begin() const { return m_cells.begin(); }
     auto end() const { return m_cells.end(); }
 
-    /// A copy whose piece records are copied too (sprites shared): a snapshot of the board.
-    CellArray deepCopy() const {
-        CellArray copy(*this);
-        for (auto& c : copy.m_cells)
-            c.item = std::make_shared<CustomGoodsSprite>(c.item->dataCopy());
-        return copy;
-    }
+    /// A snapshot of the board (the same as a copy).
+    CellArray deepCopy() const { return *this; }
 
 private:
     std::array<BoardCell, kCells> m_cells;

@@ -10,7 +10,9 @@
 #include "BoardRandom.h"
 #include "BoardStageHooks.h"
 #include "CheckEliminable.h"
+#include "EliminateLists.h"
 #include "HintSet.h"
+#include "LandEffect.h"
 #include "StageRecord.h"
 
 #include <array>
@@ -36,12 +38,6 @@ struct ShufflePlanEntry {
     bool operator==(const ShufflePlanEntry& other) const = default;
 };
 
-/// A flower or pail hit in a pass: by how many groups, and its cell.
-struct FlowerHit {
-    int count = 0;
-    int index = 0;
-};
-
 /// One cell that an overflowing pail sprays, with its centre (where the drop flies to).
 struct WaterTarget {
     int index = 0;
@@ -49,6 +45,15 @@ struct WaterTarget {
     float y = 0;
 
     bool operator==(const WaterTarget& other) const = default;
+};
+
+/// What the stage-end test at a turn end found (the rows of its table).
+enum class StageEnd {
+    PlayOn,          // moves left and targets not met: the turn goes on
+    Settle,          // the stage is settled (moves used up, or met while a tutorial runs); the turn stops
+    SettleAndPlayOn, // a boss stage met its targets with moves left: settled, and the turn still goes on
+    HeroModeStarts,  // met with moves left: hero mode starts; its banner finishes the turn
+    HeroModePlaysOn, // met again in hero mode: the turn goes on (the bonus follows)
 };
 
 /// Width and height of one cell in board-layer units.
@@ -75,6 +80,14 @@ public:
     void setTurnHooks(BoardTurnHooks* hooks) { m_turnHooks = hooks; }
     /// The random source the board draws from.
     BoardRandom& random() { return *m_random; }
+    /// Points the board at another random source (a copied board takes its own copy's).
+    void setRandom(BoardRandom& random) { m_random = &random; }
+    /// The draws that only change what is shown (which hint wiggles, where a hero starts): never
+    /// from the board's own stream, so a game is the same for the same seed and swaps whatever the
+    /// timing of the touches.
+    BoardRandom& lookRandom() { return m_lookRandom ? *m_lookRandom : m_ownLookRandom; }
+    /// Another source for those draws (null: the board's own, seeded alike on every board).
+    void setLookRandom(BoardRandom* random) { m_lookRandom = random; }
 
     // --- construction ---
     /// Resets the per-stage fields and derives the target list and the spawn table from the stage's
@@ -237,6 +250,43 @@ public:
     /// The turn end's candidate list: radish cells neither blocked, iced nor removed, in cell order.
     void rebuildOrangeIndexList();
 
+    // --- the turn's steps in data (BoardModelTurn.cpp): the turn driver above times and shows
+    // them; the simulator (BoardSimulator) runs them one after another ---
+    /// Whether the swap input takes the cell's piece: not a block, not iced, neither fixed nor
+    /// removed.
+    bool isSwappable(int cell) const;
+    /// The player's swap of the dragged piece at `sel` with `dest`: the board locks and is busy, the
+    /// pieces exchange cells and logical positions (one path point each) and each cell's ground
+    /// converts its new fruit (dirt soils, lawn cleans; the picture stays).
+    void beginSwap(int sel, int dest);
+    /// The swap back of a swap that made no line: each piece returns with the value it had before.
+    void swapPiecesBack();
+    /// The cell of a colour bomb among the two just swapped (the selected cell first), or nothing.
+    std::optional<int> swappedBombCell() const;
+    /// A swap that made lines costs its move: the shown hint and the hint list go, one move goes,
+    /// and a pig can run off at the turn's end again.
+    void chargeMove();
+    /// The land effect of a charged swap on `cell` (by the value before the swap's conversion).
+    LandEffect landAfterSwap(int cell);
+    /// The land effect of a fall's landing on `cell`.
+    LandEffect landAfterFall(int cell);
+    /// The land effect of a shuffle move's end on `cell`.
+    LandEffect landAfterShuffle(int cell);
+    /// Applies a pass's removal in the rules' order: the removal list (with the cells the last drop
+    /// left empty), eggs, flowers, harvest and melting, the drop, pails; answers whether it stunned
+    /// the pig. The growth of the pass (EliminateLogic::createAnimation) comes first.
+    bool applyRemoval(const EliminateLists& lists);
+    /// Tallies collected units of a type: a target type counts into the running turn's count and,
+    /// for the fruits 1–6, the flower, the chicken and the dinosaur, into its tally.
+    void itemTargetsStatistics(int type, int units);
+    /// Whether the stage's targets are met (a boss stage: its boar's life is gone).
+    bool checkFinishMission() const;
+    /// The stage-end test of a turn end; starting hero mode sets its two flags.
+    StageEnd stageEndTest(bool tutorialRunning);
+    /// At a turn's finish a pig that was not stunned runs off: answers its cell (its cell still
+    /// holds it until the run ends, pigFleeRefill), or nothing.
+    std::optional<int> pigRunsOff();
+
     /// After a swap's first match: counts of pieces outside `groupCells` fall back (lawn targets to
     /// 3 unless on a swapped cell, everything else to 1) — not in hero mode.
     void resetChessBoxGoods(const std::set<int>& groupCells);
@@ -322,6 +372,13 @@ public:
     bool cb_IsUsedBomb = false;
 
 private:
+    void exchangePieces(int a, int b);
+    void convertSwappedGround(int cell);
+    void leavingLawn(CustomGoodsSprite& piece, int cell);
+    bool lawnBonusTest(const CustomGoodsSprite& piece, bool dirtyKindCounts) const;
+    void addLawnBonus(CustomGoodsSprite& piece, int cell);
+    LandEffect settleLanding(int cell, int value, bool refresh);
+    void collect(int value, int count);
     void fillRandomCell(int cell);
     void fillAllRandomCells();
     void drawStartValue(int cell, int& status, CustomGoodsSprite& piece, float x, float y);
@@ -336,6 +393,9 @@ private:
     void pickWaterTargets(int pailCell);
 
     BoardRandom* m_random;
+    BoardRandom* m_lookRandom = nullptr;
+    PcgBoardRandom m_ownLookRandom{0x10c0a11};
+    std::array<int, 2> m_swapValues{};  // the swapped pieces' values before the swap's conversion
     BoardPresenter* m_presenter = nullptr;
     BoardStageHooks* m_hooks = nullptr;
     BoardAnimationLayer* m_animLayer = nullptr;

@@ -166,7 +166,7 @@ void BoardModel::GroupDropSource(const std::optional<std::string>& mode) {
                 if (m_animLayer)
                     m_animLayer->AddGainFruitSp(piece.getValue(), piece.getPosition().x, piece.getPosition().y,
                                                 piece.getGoodsCount(), sound);
-                if (m_turnHooks) m_turnHooks->itemTargetsStatistics(piece.getValue(), piece.getGoodsCount());
+                collect(piece.getValue(), piece.getGoodsCount());
             }
             piece.setGoodsMoveStatus(CLEAR_STATUS);
             piece.setCustomGoodsVisible(false);
@@ -351,9 +351,10 @@ void BoardModel::dropMoveAnimStart(int cell) {
         m_turnHooks->runGoodsMoveAction(cell, MoveKind{"droptype", Constants::FocusTypeDrop});
         return;
     }
-    // Headless: the move is over as soon as it starts.
+    // Headless: the move is over as soon as it starts, and the piece lands.
     piece.cleanMovePath();
     piece.setFruitUI(value);
+    landAfterFall(cell);
 }
 
 void BoardModel::GainFruitAnimation() {

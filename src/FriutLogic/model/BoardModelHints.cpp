@@ -70,7 +70,8 @@ void BoardModel::UpdateRandomPreTipsFruit() {
     const int n = static_cast<int>(cb_PreTipsList.size());
     if (n == 0) return;
     cb_PreTipsTag.clear();
-    if (PreTipsRandom < 1 || PreTipsRandom > n) PreTipsRandom = m_random->nextInt(1, n);
+    // Which hint shows changes nothing on the board: it draws from the look stream.
+    if (PreTipsRandom < 1 || PreTipsRandom > n) PreTipsRandom = lookRandom().nextInt(1, n);
     const HintSet& hint = cb_PreTipsList[static_cast<std::size_t>(PreTipsRandom - 1)];
 
     int tag = kHintBaseTag;
@@ -272,6 +273,7 @@ void BoardModel::startShuffle(const std::vector<ShufflePlanEntry>& plan) {
             m_turnHooks->RefreshGoodsMoveAction(cell);
         } else {
             cb_cgArray[cell].item->cleanMovePath();
+            landAfterShuffle(cell);
         }
     }
     if (!m_turnHooks) ResetChessModeStatus();  // headless: every move is over already

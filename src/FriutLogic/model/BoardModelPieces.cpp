@@ -49,7 +49,7 @@ void BoardModel::UpdateEggsStatus(const std::vector<int>& eggCells) {
         piece.setCustomGoodsVisible(false);  // the egg layer shows the change, then the piece again
         if (next == Constants::chicken || next == Constants::dinosaur) {
             piece.setGoodsMoveStatus(CLEAR_STATUS);
-            if (m_turnHooks) m_turnHooks->itemTargetsStatistics(next, 1);
+            collect(next, 1);
         }
     }
     cb_cornerEggList = eggCells;

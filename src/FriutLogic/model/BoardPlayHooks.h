@@ -56,8 +56,9 @@ public:
     virtual void runGoodsMoveAction(int cell, const MoveKind& kind) = 0;
     /// Runs the shuffle move of the cell's piece along its path; its end reaches the turn driver.
     virtual void RefreshGoodsMoveAction(int cell) = 0;
-    /// Tallies a harvested piece toward the stage's targets.
-    virtual void itemTargetsStatistics(int value, int count) = 0;
+    /// A piece was collected (harvested, or an animal hatched) with its units; the board has
+    /// tallied it already. Tools and tests watch it here.
+    virtual void collected(int /*value*/, int /*count*/) {}
     /// A drop in which no piece moves: true when the turn driver takes it over (it goes on to its
     /// next check); false leaves the board to go idle and check for moves after FLY_ANI_TIME.
     virtual bool dropEndedWithoutMoves() { return false; }

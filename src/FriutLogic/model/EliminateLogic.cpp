@@ -30,7 +30,7 @@ std::vector<int> neighbours(int cell) {
 void EliminateLogic::init(BoardModel& board) {
     if (!tmpFruitChessBox) tmpFruitChessBox = &board;
     source_cb_cgArray = &tmpFruitChessBox->cb_cgArray;
-    cb_cgArray = source_cb_cgArray->deepCopy();
+    cb_cgArray = *source_cb_cgArray;
 }
 
 bool EliminateLogic::isTargetType(int value) const { return tmpFruitChessBox && tmpFruitChessBox->isTargetType(value); }
@@ -202,7 +202,7 @@ void EliminateLogic::eliminateFriuteIndexArray(bool firstPass) {
     lists.bonusCount = bonusCount * plainGroups;
 
     if (firstPass && board) board->resetChessBoxGoods(allEliminateFriute);
-    cb_cgArray = source_cb_cgArray->deepCopy();
+    cb_cgArray = *source_cb_cgArray;
     tmpEliminateFriuteArray = std::move(lists);
     if (m_host) m_host->addFruitNum(TaskFruitList);
 }
@@ -351,4 +351,18 @@ std::vector<int> EliminateLogic::heroTargetCells() const {
     for (int cell = 1; cell <= CellArray::kCells; ++cell)
         if (getMissionFriutByIndex(cell)) cells.push_back(cell);
     return cells;
+}
+
+std::vector<int> EliminateLogic::heroBonus() {
+    const std::vector<int> targets = heroTargetCells();
+    std::vector<int> landed;
+    if (targets.empty() || !tmpFruitChessBox) return landed;
+    BoardRandom& random = tmpFruitChessBox->random();
+    const int n = std::min<int>(random.nextInt(3, 5), static_cast<int>(targets.size()));
+    for (int i = 0; i < n; ++i) {
+        const int cell = targets[static_cast<std::size_t>(random.nextInt(0, static_cast<int>(targets.size()) - 1))];
+        addCountToCgArray(cell, 1);
+        landed.push_back(cell);
+    }
+    return landed;
 }

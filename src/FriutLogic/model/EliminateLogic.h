@@ -14,16 +14,6 @@
 #include <utility>
 #include <vector>
 
-/// What the board needs to remove pieces and credit targets after a pass.
-struct EliminateLists {
-    std::vector<int> removeListIndex;          // descending, no repeats
-    std::map<int, FlowerHit> flowerListIndex;  // flower or pail cell -> hits
-    std::vector<int> eggListIndex;             // egg groups' anchors, descending
-    std::vector<int> soundListIndex;           // one harvest-sound cell per non-egg group, descending
-    int bonusCount = 0;                        // boss bonus level x plain groups; nothing reads it
-    std::optional<int> flagArgsWay;            // flagArgs.way; absent reads as NormalEliminate
-};
-
 /// One count growth of a target fruit during a pass.
 struct CountGrowth {
     int cell = 0;
@@ -103,6 +93,10 @@ public:
     std::optional<EliminateLists> boom9Lists(int bombCell, std::vector<int>* visitOrder = nullptr);
     /// The cells a hero may land on: target fruits, cell 1 to 64 in order.
     std::vector<int> heroTargetCells() const;
+    /// The hero bonus in data: 3 to 5 heroes (no more than there are target fruits), each landing
+    /// on a target fruit drawn for it from the board's stream (two may hit one cell) and adding 1
+    /// to its count (capped at 10). Answers the cells in the heroes' order; empty without a target.
+    std::vector<int> heroBonus();
 
     /// Inserts a cell into a descending list unless it is there.
     static void sortTable(std::vector<int>& list, int cell);
