@@ -10,6 +10,7 @@
 #include "App.h"
 #include "BoardRandom.h"
 #include "DataStartup.h"
+#include "FolderSaveStore.h"
 #include "GameOptions.h"
 #include "GameScreen.h"
 #include "PlayerData.h"
@@ -19,6 +20,7 @@
 #include "TitleCard.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/Director.h"
+#include "engine/FileSystem.h"
 #include "engine/Scheduler.h"
 #include "engine/RunOptions.h"
 
@@ -58,17 +60,21 @@ int main(int argc, char** argv) {
     const GameOptions options = gameOptions.options;
 
     std::shared_ptr<App> game;
+    // The owners' save files; what fails to save is tried again at exit.
+    std::shared_ptr<FolderSaveStore> saves;
+    bool unsaved = false;
 
     engine::AppSpec spec;
     spec.program = "plovenda";
     spec.title = GameScreen::kTitle;
     spec.designSize = GameScreen::kDesignSize;
-    spec.makeScene = [&game, options](const engine::RunOptions& run) {
+    spec.makeScene = [&game, &saves, options](const engine::RunOptions& run) {
         AppConfig config;
         config.seed = run.seed;
         try {
             game = std::make_shared<App>(config);
-            StartupParts parts = dataStartupParts();
+            saves = std::make_shared<FolderSaveStore>(engine::FileSystem::writableDir());
+            StartupParts parts = dataStartupParts(saves);
             addStageParts(parts);
             parts.boardRandom = [](App& app) { return std::make_shared<PcgBoardRandom>(app.boardSeed()); };
             parts.titleScreen = [](App& app) -> engine::Node::Ptr {
@@ -90,15 +96,28 @@ int main(int argc, char** argv) {
         }
         return game->scene();
     };
-    spec.atExit = [&game](const engine::RunOptions&, engine::Director&) {
+    spec.atExit = [&game, &saves, &unsaved](const engine::RunOptions&, engine::Director&) {
+        // Nothing is reported as kept that is not on disk: what still cannot be saved is named,
+        // and the exit code says so.
+        for (const std::string& file : saves ? saves->retryFailedSaves() : std::vector<std::string>{}) {
+            std::cerr << "plovenda: NOT SAVED: " << file
+                      << "; the file keeps its last good copy (is the disk full, or the folder not writable?)\n";
+            unsaved = true;
+        }
+        // What the game holds, and whether that is what its file holds.
+        auto stored = [&saves](std::string_view base) { return saves && saves->isPending(base) ? " (not saved)" : ""; };
         if (game && game->registry().playerData) {
             const auto& player = game->registry().playerData;
-            std::cout << "balances: beans " << player->getBeans() << " diamonds " << player->getGolds() << std::endl;
+            std::cout << "balances: beans " << player->getBeans() << " diamonds " << player->getGolds()
+                      << stored(PlayerData::kSaveFile) << std::endl;
         }
-        if (game && game->registry().stageDataPlayer) std::cout << progressLine(*game->registry().stageDataPlayer) << std::endl;
+        if (game && game->registry().stageDataPlayer)
+            std::cout << progressLine(*game->registry().stageDataPlayer) << stored(StageDataPlayer::kSaveFile)
+                      << std::endl;
         game.reset();
     };
-    const int rc = engine::runApp(static_cast<int>(engineArgv.size()), engineArgv.data(), spec);
+    int rc = engine::runApp(static_cast<int>(engineArgv.size()), engineArgv.data(), spec);
+    if (rc == 0 && unsaved) rc = 1;
     // The engine printed its own options; the game's follow.
     if (rc == 0 && engine::parseRunOptions(gameOptions.rest).options.value_or(engine::RunOptions{}).help)
         std::cout << gameOptionsHelp();

@@ -336,10 +336,10 @@ bool FileSystem::appendRotating(const std::string& path, std::string_view bytes,
     return ::close(fd) == 0 && ok;
 }
 
-std::optional<FolderLock> FolderLock::acquire(const std::string& folder, std::string_view name, std::string* why) {
+std::optional<FolderLock> FolderLock::acquire(const std::string& folder, std::string_view name, Failure* failure) {
     const std::string path = withSlash(folder) + std::string(name);
-    auto fail = [&](std::string text) -> std::optional<FolderLock> {
-        if (why) *why = std::move(text);
+    auto fail = [&](std::string text, bool heldElsewhere = false) -> std::optional<FolderLock> {
+        if (failure) *failure = Failure{heldElsewhere, std::move(text)};
         return std::nullopt;
     };
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0644);
@@ -352,7 +352,7 @@ std::optional<FolderLock> FolderLock::acquire(const std::string& folder, std::st
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
-        if (err == EWOULDBLOCK) return fail("another process holds the lock " + path);
+        if (err == EWOULDBLOCK) return fail("another process holds the lock " + path, true);
         return fail("cannot lock " + path + ": " + errnoText(err));
     }
     return FolderLock(fd);

@@ -19,7 +19,7 @@ namespace {
 class PlayerRecordAdapter : public GemsWallet, public SoundSwitches {
 public:
     explicit PlayerRecordAdapter(std::shared_ptr<PlayerData> player) : m_player(std::move(player)) {}
-    void addRewardGolds(int count) override { m_player->addGolds(count); }
+    bool addRewardGolds(int count) override { return m_player->addGolds(count) && m_player->isStored(); }
     bool bgMusicOn() const override { return m_player->getPlayerInfo().SettingInfo.settingBgMusic; }
     bool effectMusicOn() const override { return m_player->getPlayerInfo().SettingInfo.setttingEffectMusic; }
 

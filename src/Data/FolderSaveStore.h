@@ -39,6 +39,8 @@ public:
     /// Saves again what failed to save and was not saved since; answers what is still not stored,
     /// one line each ("pNormalLayer.sav (playInfo)").
     std::vector<std::string> retryFailedSaves() override;
+    /// True while a save of the file failed and none succeeded since.
+    bool isPending(std::string_view baseName) const { return m_pending.find(baseName) != m_pending.end(); }
 
 private:
     /// Renames an unreadable file aside, shifting the older copies; false when it could not.

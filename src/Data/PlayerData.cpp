@@ -59,7 +59,10 @@ PlayerData::PlayerData(std::shared_ptr<SaveStore> store, std::shared_ptr<const e
     recoverHearts();
 }
 
-bool PlayerData::saveChange() { return m_store->save(kSaveFile, kRecordName, m_playInfo.toRecord()); }
+bool PlayerData::saveChange() {
+    m_stored = m_store->save(kSaveFile, kRecordName, m_playInfo.toRecord());
+    return m_stored;
+}
 
 void PlayerData::recoverHearts() {
     if (m_playInfo.playerHeart >= MAXHEARTS) return;

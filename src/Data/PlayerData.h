@@ -70,6 +70,8 @@ public:
     PlayerInfo& getPlayerInfo() { return m_playInfo; }
     /// Writes the record to "pNormalLayer"; false when the write failed.
     bool saveChange();
+    /// True when the record in memory is stored: the last save succeeded.
+    bool isStored() const { return m_stored; }
 
     /// Hearts after the recovery, and the seconds to the next heart.
     HeartsState getHearts();
@@ -126,4 +128,5 @@ private:
     std::shared_ptr<const engine::Clock> m_clock;
     AnalyticsSink m_analytics;
     PlayerInfo m_playInfo;
+    bool m_stored = true;
 };

@@ -10,6 +10,7 @@
 #include "Logging.h"
 #include "Schedulers.h"
 #include "ScriptError.h"
+#include "Settings.h"
 #include "ShareKitManger.h"
 #include "SoundUtils.h"
 #include "engine/Assets.h"
@@ -146,6 +147,7 @@ void App::startFoundation() {
         m_ownsDataDir = true;
     }
     m_docPath = engine::FileSystem::writableDir();
+    lockDataFolder();
     step("GV_docPath");
 
     m_seed = m_config.seed.value_or(static_cast<uint64_t>(m_clock->wallSeconds()));
@@ -159,6 +161,24 @@ void App::startFoundation() {
     step("ShareKitManger");
 
     step("scheduler");
+}
+
+void App::lockDataFolder() {
+    // Two games on one folder would overwrite each other's saves: the second stops here, before
+    // it has read or written any of them.
+    engine::FolderLock::Failure failure;
+    m_folderLock = engine::FolderLock::acquire(m_docPath, Settings::kDataFolderLockName, &failure);
+    if (!m_folderLock && failure.heldElsewhere)
+        throw std::runtime_error("another copy of the game is running on the data folder " + m_docPath +
+                                 ": close it first, or give this one its own --data-dir");
+    if (!m_folderLock) {
+        // A folder that cannot even hold the lock cannot hold saves either: those failures are
+        // reported when they happen and at exit.
+        engine::logWarning("App: the data folder cannot be locked (", failure.why, ")");
+        return;
+    }
+    // Holding the lock, no other game writes here: what a killed save left behind can go.
+    engine::FileSystem::removeStaleTemporaries(m_docPath);
 }
 
 void App::fillRegistry(const StartupParts& parts) {
@@ -240,7 +260,13 @@ void App::setWorldMap(std::shared_ptr<::Map> map, std::shared_ptr<GemsRewardDisp
 
 bool App::deliverReward(std::string_view text) {
     const bool credited = GF_CallbackGems(gemsRewardFromText(text));
-    if (credited) logLine("offer-wall reward of " + std::string(text) + " diamonds credited");
+    // Nothing says "credited" that is not stored: a failed save is said as such, and tried again
+    // when the game exits.
+    if (credited && m_bridge && !m_bridge->lastRewardSaved())
+        engine::logError("offer-wall reward of " + std::string(text) +
+                         " diamonds credited, but its save failed: it is not stored yet");
+    else if (credited)
+        logLine("offer-wall reward of " + std::string(text) + " diamonds credited");
     return credited;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/CallbackGuard.h"
+#include "engine/FileSystem.h"
 #include "engine/Node.h"
 #include "engine/Random.h"
 
@@ -220,6 +221,7 @@ public:
 private:
     void step(std::string name);
     void startFoundation();
+    void lockDataFolder();
     void fillRegistry(const StartupParts& parts);
     void runMainRoutine(const StartupParts& parts);
     template <class T>
@@ -230,6 +232,8 @@ private:
     engine::Director* m_director = nullptr;
     bool m_started = false;
     bool m_ownsDataDir = false;
+    /// Held for the run: one game per data folder.
+    std::optional<engine::FolderLock> m_folderLock;
     std::vector<std::string> m_steps;
 
     std::shared_ptr<engine::Clock> m_clock;

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 
 #include "engine/FileSystem.h"
 #include "engine/Log.h"
@@ -80,8 +79,9 @@ bool ShareKitManger::receiveGemsReward(const nlohmann::json& count) {
                            "; a reward is a whole number from 1 to ", kMaxRewardGems, ")");
         return false;
     }
+    m_lastRewardSaved = wallet->addRewardGolds(*gems);
+    if (!m_lastRewardSaved) line["saved"] = false;
     write(line);
-    wallet->addRewardGolds(*gems);
     // Before the world map exists there is nothing to refresh: it reads the balance when it is made.
     if (const auto display = m_display.lock()) {
         display->initBeansAndDiamon();
@@ -92,16 +92,14 @@ bool ShareKitManger::receiveGemsReward(const nlohmann::json& count) {
 
 void ShareKitManger::write(const nlohmann::json& line) {
     std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (!m_logPath.empty()) {
-        std::ofstream out(m_logPath, std::ios::app | std::ios::binary);
-        out << text << '\n';
-        out.flush();
-        if (!out && !m_warnedWrite) {
-            // Losing the desktop log never stops the game; say so once.
-            m_warnedWrite = true;
-            engine::logWarning("ShareKitManger: cannot append to ", m_logPath, "; bridge calls are not logged");
-        }
+    // Capped: a long session must not fill the disk. Opening never waits (a FIFO there is refused).
+    if (!m_logPath.empty() && !engine::FileSystem::appendRotating(m_logPath, text + "\n", kLogRotateBytes) &&
+        !m_warnedWrite) {
+        // Losing the desktop log never stops the game; say so once.
+        m_warnedWrite = true;
+        engine::logWarning("ShareKitManger: cannot append to ", m_logPath, "; bridge calls are not logged");
     }
+    if (m_lines.size() >= 2 * kKeptLines) m_lines.erase(m_lines.begin(), m_lines.end() - kKeptLines);
     m_lines.push_back(std::move(text));
 }
 

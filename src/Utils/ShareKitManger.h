@@ -24,8 +24,9 @@ inline constexpr int AD_RATE_AFTER = 0;         ///< advertisement argument afte
 class GemsWallet {
 public:
     virtual ~GemsWallet() = default;
-    /// Adds `count` (1 to the reward cap) diamonds and saves the record.
-    virtual void addRewardGolds(int count) = 0;
+    /// Adds `count` (1 to the reward cap) diamonds and saves the record; true when the save stored
+    /// it, false when it is credited in memory only (the save failed).
+    virtual bool addRewardGolds(int count) = 0;
 };
 
 /// What shows a credited reward: the world map's balances and the reward tip above every dialog.
@@ -44,6 +45,10 @@ public:
     static constexpr int kMaxRewardGems = 10000;
     /// The log's file name in the writable folder.
     static constexpr std::string_view kLogFileName = "native_bridge.jsonl";
+    /// The log file is started afresh past this size; the one before stays as `<name>.1`.
+    static constexpr size_t kLogRotateBytes = size_t{1} << 20;
+    /// Lines kept in memory (lines()); older ones are dropped.
+    static constexpr size_t kKeptLines = 1000;
 
     /// A bridge whose log lives in `writableDir` (empty: no log file, the lines are only kept).
     explicit ShareKitManger(std::string writableDir);
@@ -67,11 +72,13 @@ public:
     /// credits it once, refreshes the display and shows the tip; true when credited. Anything else
     /// is refused with a log line.
     bool receiveGemsReward(const nlohmann::json& count);
+    /// False when the last credited reward could not be saved (it stays credited in memory).
+    bool lastRewardSaved() const { return m_lastRewardSaved; }
 
     /// The whole number of diamonds a reward grants, or nothing with the reason in `reason`.
     static std::optional<int> checkGemsReward(const nlohmann::json& count, std::string* reason = nullptr);
 
-    /// Every line written so far (one JSON object each), oldest first.
+    /// The last lines written (one JSON object each, at most kKeptLines), oldest first.
     const std::vector<std::string>& lines() const { return m_lines; }
     /// The log file's path; empty when there is none.
     const std::string& logPath() const { return m_logPath; }
@@ -84,6 +91,7 @@ private:
     std::weak_ptr<GemsWallet> m_wallet;
     std::weak_ptr<GemsRewardDisplay> m_display;
     bool m_warnedWrite = false;
+    bool m_lastRewardSaved = true;
 };
 
 /// Called by the native side when the offer wall grants diamonds: getInstance()->receiveGemsReward.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "LogCapture.h"
 #include "Logging.h"
 #include "ScriptError.h"
+#include "Settings.h"
 #include "ShareKitManger.h"
 #include "SoundUtils.h"
 #include "engine/Actions.h"
@@ -41,12 +43,14 @@ constexpr double kT0 = 1700000000.0;
 
 class CountingWallet : public GemsWallet {
 public:
-    void addRewardGolds(int count) override {
+    bool addRewardGolds(int count) override {
         total += count;
         ++credits;
+        return stores;
     }
     int total = 0;
     int credits = 0;
+    bool stores = true;  ///< false: as on a full disk
 };
 
 class FixedSwitches : public SoundSwitches {
@@ -347,6 +351,35 @@ TEST_F(AppTest, AnErrorInTheMainRoutineEndsItAtOnScriptErrorAndKeepsWhatWasBuilt
     EXPECT_TRUE(engine::hasCallbackErrorHandler());
 }
 
+TEST_F(AppTest, ASecondGameOnTheSameDataFolderStopsBeforeTouchingAnySave) {
+    // The other game holds the folder's lock (the same as another process: one holder at a time).
+    engine::FolderLock::Failure failure;
+    auto other = engine::FolderLock::acquire(m_dir, Settings::kDataFolderLockName, &failure);
+    ASSERT_TRUE(other.has_value()) << failure.why;
+    m_app = std::make_shared<App>(config());
+    try {
+        m_app->start(recordingParts());
+        ADD_FAILURE() << "start-up went on";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("another copy of the game is running on the data folder " + m_dir),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(m_made.empty()) << "no owner was made, so no save was read or written";
+    m_app.reset();
+    other.reset();
+    start(recordingParts());
+    EXPECT_FALSE(m_made.empty()) << "once the other game is gone, this one starts";
+}
+
+TEST_F(AppTest, StartUpRemovesTheTemporariesOfSavesThatWereKilled) {
+    std::ofstream(m_dir + "/StageInfo.sav.tmp.1.5f3a9c0e11d2b7a4") << "half a save";
+    std::ofstream(m_dir + "/StageInfo.sav") << "kept";
+    start(recordingParts());
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/StageInfo.sav.tmp.1.5f3a9c0e11d2b7a4"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir + "/StageInfo.sav"));
+}
+
 TEST_F(AppTest, AnErrorWhileTheRegistryIsFilledStopsStartUpWithoutTheBanner) {
     StartupParts parts = recordingParts();
     parts.playerData = [](App&) -> std::shared_ptr<PlayerData> { throw std::runtime_error("disk on fire"); };
@@ -441,6 +474,16 @@ TEST_F(AppTest, ARewardArrivesOnTheNextFrameAndIsCreditedOnce) {
         m_director.stepFrame(kDt);
     EXPECT_EQ(m_wallet->credits, 1);
     EXPECT_TRUE(m_log.contains("offer-wall reward of 25 diamonds credited"));
+}
+
+TEST_F(AppTest, ARewardWhoseSaveFailedIsNeverReportedAsCredited) {
+    App& app = start(recordingParts());
+    m_wallet->stores = false;
+    EXPECT_TRUE(app.deliverReward("25"));
+    for (const std::string& line : m_log.texts())
+        EXPECT_EQ(line.find("diamonds credited", line.size() - 17), std::string::npos) << line;
+    EXPECT_TRUE(m_log.contains("offer-wall reward of 25 diamonds credited, but its save failed"));
+    EXPECT_EQ(m_log.count(engine::LogLevel::Error), 1u);
 }
 
 class RecordingDisplay : public GemsRewardDisplay {

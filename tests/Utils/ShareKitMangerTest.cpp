@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -17,8 +18,12 @@ namespace {
 
 class FakeWallet : public GemsWallet {
 public:
-    void addRewardGolds(int count) override { credits.push_back(count); }
+    bool addRewardGolds(int count) override {
+        credits.push_back(count);
+        return stores;
+    }
     std::vector<int> credits;
+    bool stores = true;  ///< false: as on a full disk
 };
 
 class FakeDisplay : public GemsRewardDisplay {
@@ -76,6 +81,29 @@ TEST_F(ShareKitMangerTest, GoodRewardIsCreditedOnceThenShown) {
     EXPECT_EQ(m_display->calls, (std::vector<std::string>{"initBeansAndDiamon", "tip 25"}));
     EXPECT_EQ(m_bridge->lines().back(), R"({"call":"GF_CallbackGems","count":25,"credited":true})");
     EXPECT_EQ(m_log.count(engine::LogLevel::Warning), 0u);
+}
+
+TEST_F(ShareKitMangerTest, ARewardWhoseSaveFailedIsLoggedAsNotSaved) {
+    m_wallet->stores = false;
+    EXPECT_TRUE(m_bridge->receiveGemsReward(25)) << "credited in memory";
+    EXPECT_FALSE(m_bridge->lastRewardSaved());
+    EXPECT_EQ(m_bridge->lines().back(), R"({"call":"GF_CallbackGems","count":25,"credited":true,"saved":false})");
+    m_wallet->stores = true;
+    EXPECT_TRUE(m_bridge->receiveGemsReward(5));
+    EXPECT_TRUE(m_bridge->lastRewardSaved());
+}
+
+TEST_F(ShareKitMangerTest, TheLogIsRotatedAtItsCapAndTheLinesInMemoryAreCapped) {
+    const std::string log = m_bridge->logPath();
+    const size_t lineBytes = std::string(R"({"call":"AnalysisUMData","event":"retry_stage"})").size() + 1;
+    const size_t calls = ShareKitManger::kLogRotateBytes / lineBytes + 100;
+    for (size_t i = 0; i < calls; ++i)
+        m_bridge->AnalysisUMData(Constants::RETRY_STAGE);
+    EXPECT_LE(std::filesystem::file_size(log), ShareKitManger::kLogRotateBytes);
+    EXPECT_LE(std::filesystem::file_size(log + ".1"), ShareKitManger::kLogRotateBytes);
+    EXPECT_EQ(fileLines(log).size() + fileLines(log + ".1").size(), calls) << "no line lost at the rotation";
+    EXPECT_LE(m_bridge->lines().size(), 2 * ShareKitManger::kKeptLines);
+    EXPECT_GE(m_bridge->lines().size(), ShareKitManger::kKeptLines);
 }
 
 TEST_F(ShareKitMangerTest, WholeNumbersInOtherFormsAndTheCapAreAccepted) {

@@ -273,20 +273,23 @@ TEST_F(FileSystemTest, AnAppendedLogIsRotatedAtItsCap) {
 }
 
 TEST_F(FileSystemTest, AFolderLockIsHeldByOneHolderAtATime) {
-    std::string why;
-    std::optional<FolderLock> first = FolderLock::acquire(m_dir, "game.lock", &why);
-    ASSERT_TRUE(first.has_value()) << why;
-    EXPECT_FALSE(FolderLock::acquire(m_dir, "game.lock", &why).has_value());
-    EXPECT_NE(why.find("another process holds the lock"), std::string::npos) << why;
+    FolderLock::Failure failure;
+    std::optional<FolderLock> first = FolderLock::acquire(m_dir, "game.lock", &failure);
+    ASSERT_TRUE(first.has_value()) << failure.why;
+    EXPECT_FALSE(FolderLock::acquire(m_dir, "game.lock", &failure).has_value());
+    EXPECT_TRUE(failure.heldElsewhere);
+    EXPECT_NE(failure.why.find("another process holds the lock"), std::string::npos) << failure.why;
     FolderLock moved = std::move(*first);
     first.reset();
-    EXPECT_FALSE(FolderLock::acquire(m_dir, "game.lock", &why).has_value()) << "a move keeps the lock";
+    EXPECT_FALSE(FolderLock::acquire(m_dir, "game.lock", &failure).has_value()) << "a move keeps the lock";
     { FolderLock gone = std::move(moved); }
-    EXPECT_TRUE(FolderLock::acquire(m_dir, "game.lock", &why).has_value()) << why;
-    // A lock file that is no regular file is refused, not waited on.
+    EXPECT_TRUE(FolderLock::acquire(m_dir, "game.lock", &failure).has_value()) << failure.why;
+    // A lock file that is no regular file is refused, not waited on; neither is "held elsewhere".
     ASSERT_EQ(::mkfifo(path("fifo.lock").c_str(), 0644), 0);
-    EXPECT_FALSE(FolderLock::acquire(m_dir, "fifo.lock", &why).has_value());
-    EXPECT_FALSE(FolderLock::acquire(m_dir + "/missing-folder", "game.lock", &why).has_value());
+    EXPECT_FALSE(FolderLock::acquire(m_dir, "fifo.lock", &failure).has_value());
+    EXPECT_FALSE(failure.heldElsewhere);
+    EXPECT_FALSE(FolderLock::acquire(m_dir + "/missing-folder", "game.lock", &failure).has_value());
+    EXPECT_FALSE(failure.heldElsewhere);
 }
 
 TEST_F(FileSystemTest, RemoveFile) {

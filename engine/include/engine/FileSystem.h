@@ -26,9 +26,14 @@ struct FileRead {
 /// holds it. Locks of other processes are seen; a process that dies drops its lock.
 class FolderLock {
 public:
-    /// Takes the lock on `folder/name` without waiting; nothing (with the reason in `why`) when
-    /// another process holds it or the file cannot be opened.
-    static std::optional<FolderLock> acquire(const std::string& folder, std::string_view name, std::string* why);
+    /// Why a lock was not taken.
+    struct Failure {
+        bool heldElsewhere = false;  ///< another holder has it (else: the file cannot be opened or locked)
+        std::string why;
+    };
+    /// Takes the lock on `folder/name` without waiting; nothing (with the reason) when another
+    /// holder has it or the file cannot be opened.
+    static std::optional<FolderLock> acquire(const std::string& folder, std::string_view name, Failure* failure);
     FolderLock(FolderLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
     FolderLock& operator=(FolderLock&& other) noexcept;
     FolderLock(const FolderLock&) = delete;
