@@ -301,6 +301,30 @@ TEST_F(TestStageTest, AMetTargetReadsPastItsAmountInGreen) {
     EXPECT_EQ(stage->tab_missionItem.at(1).currCount, 23) << "not capped";
 }
 
+TEST_F(TestStageTest, TargetCountsAreLargeEnoughToReadAndKeepToTheirSlots) {
+    // A window scaled to a small laptop screen shows the design area at about 0.6: a count must stand
+    // well above the 14 units that were too small to read there, and a five-glyph count such as
+    // 55:55 must stay clear of its neighbour's.
+    replaceStage(madeStage(kPlainStage, {{55, 1}, {55, 2}, {55, 3}, {55, 4}}));
+    start();
+    auto stage = open(kPlainStage);
+    std::vector<engine::Rect> boxes;
+    for (const auto& label : stage->tab_itemTargetLabelList) {
+        label->setString("55:55");
+        const engine::Size size = label->getContentSize();
+        const engine::Vec2 low = label->convertToWorldSpace({0, 0});
+        const engine::Vec2 high = label->convertToWorldSpace({size.width, size.height});
+        boxes.push_back({low.x, low.y, high.x - low.x, high.y - low.y});
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(boxes[i].size.height, 28.f) << "units tall";
+        if (i > 0) {
+            EXPECT_LT(boxes[i - 1].origin.x + boxes[i - 1].size.width, boxes[i].origin.x) << "overlaps its neighbour";
+        }
+    }
+}
+
 TEST_F(TestStageTest, ALandingShakesItsSlotIcon) {
     replaceStage(madeStage(kPlainStage, {{20, 4}, {10, 704}}));
     start();
