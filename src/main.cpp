@@ -11,12 +11,14 @@
 #include "BoardRandom.h"
 #include "DataStartup.h"
 #include "FolderSaveStore.h"
+#include "FruitChessBox.h"
 #include "GameOptions.h"
 #include "GameScreen.h"
 #include "PlayerData.h"
 #include "StageDataPlayer.h"
 #include "StageLauncher.h"
 #include "StageStartup.h"
+#include "TestStage.h"
 #include "TitleCard.h"
 #include "engine/DeviceLanguage.h"
 #include "engine/Director.h"
@@ -39,6 +41,22 @@ std::string progressLine(const StageDataPlayer& progress) {
     }
     if (!any) line << " none";
     return line.str();
+}
+
+// The sound switches as stored.
+std::string soundLine(PlayerData& player) {
+    const SoundSettings& s = player.getPlayerInfo().SettingInfo;
+    return std::string("sound: music ") + (s.settingBgMusic ? "on" : "off") + " effects " +
+           (s.setttingEffectMusic ? "on" : "off");
+}
+
+// The stage on the screen, if any, with its moves left.
+std::string stageLine(App& game) {
+    const auto& stage = game.testStage();
+    if (!stage || !stage->layer || stage->layer->getParent() != game.mainLayer().get() || !stage->fruitChessBox)
+        return "stage: none";
+    return "stage: " + std::to_string(stage->stageId) + " moves left " +
+           std::to_string(stage->fruitChessBox->cb_remainNumberOfTurns);
 }
 
 }  // namespace
@@ -110,10 +128,12 @@ int main(int argc, char** argv) {
             const auto& player = game->registry().playerData;
             std::cout << "balances: beans " << player->getBeans() << " diamonds " << player->getGolds()
                       << stored(PlayerData::kSaveFile) << std::endl;
+            std::cout << soundLine(*player) << stored(PlayerData::kSaveFile) << std::endl;
         }
         if (game && game->registry().stageDataPlayer)
             std::cout << progressLine(*game->registry().stageDataPlayer) << stored(StageDataPlayer::kSaveFile)
                       << std::endl;
+        if (game) std::cout << stageLine(*game) << std::endl;
         game.reset();
     };
     int rc = engine::runApp(static_cast<int>(engineArgv.size()), engineArgv.data(), spec);

@@ -51,6 +51,24 @@ void leaveToMap() {
     UIControl(rootLayer(), world, ShareKitManger::getInstance()).giveup();
 }
 
+void leaveStageToMap(const engine::Node::Ptr& stageLayer) {
+    if (stageLayer) stageLayer->removeFromParent(true);
+    const auto world = SettlementWorld::installed();
+    const auto root = rootLayer();
+    if (!world || !root) {
+        engine::logWarning("SettlementNavigation: no world map yet to go back to; the stage is left");
+        return;
+    }
+    engine::Node::Ptr map = world->mapLayer();
+    if (!map) {
+        engine::logError("SettlementNavigation: the world map's layer was not made");
+        return;
+    }
+    // The map is made once and kept: it may still hang where it was last shown.
+    if (map->getParent()) map->removeFromParent(false);
+    root->addChild(map);
+}
+
 void refreshBalances() {
     if (const auto world = SettlementWorld::installed()) world->initBeansAndDiamon();
 }

@@ -37,6 +37,9 @@ void retry(const engine::Node::Ptr& layer, int stageId);
 /// Every child of mainLayer removed (the stage scene with its screens) and the map's layer added.
 /// Without a world: logged, and the root layer stays empty.
 void leaveToMap();
+/// Quitting a stage: only `stageLayer` leaves the root layer (with everything on it), then the
+/// map's layer is added. Without a world: logged, and the root keeps whatever else it holds.
+void leaveStageToMap(const engine::Node::Ptr& stageLayer);
 /// The map's balance display refreshed; nothing without a world.
 void refreshBalances();
 /// The heart refill dialog (207, diamonds) for `listener`, added to mainLayer at z 2. False (logged)

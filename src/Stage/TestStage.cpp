@@ -15,6 +15,7 @@
 #include "FruitGameGotLayer.h"
 #include "HeroShowLayer.h"
 #include "ItemsManager.h"
+#include "PauseLayer.h"
 #include "ScreenFlow.h"
 #include "SettlementBoard.h"
 #include "SoundUtils.h"
@@ -430,7 +431,7 @@ engine::DigitLabel::Ptr TestStage::addLabelAtlas(const engine::Node::Ptr& label)
 
 void TestStage::onEnter() {
     if (auto* director = engine::Director::current()) director->scheduler().setTimeScale(1.f);
-    CommonUtils::playBG(isBoss() ? SoundName(CommonUtils::bgm_boss) : SoundName(CommonUtils::bgm_game), ATC::GAME_VOLUME);
+    CommonUtils::playBG(stageMusic(), ATC::GAME_VOLUME);
 }
 
 void TestStage::onExit() {
@@ -439,6 +440,10 @@ void TestStage::onExit() {
 }
 
 bool TestStage::isBoss() const { return gameMode == Constants::FarmBossMode; }
+
+SoundName TestStage::stageMusic() const {
+    return isBoss() ? SoundName(CommonUtils::bgm_boss) : SoundName(CommonUtils::bgm_game);
+}
 
 // --- geometry ------------------------------------------------------------------------------------
 
@@ -753,7 +758,10 @@ void TestStage::onClickOther() { pressProp(4); }
 
 void TestStage::onStopClick() {
     CommonUtils::playEffect(CommonUtils::ef_button);
-    engine::logWarning("TestStage: the pause dialog is not available yet; the stage goes on");
+    auto pause = std::make_shared<PauseLayer>();
+    pause->setCallBackListener(std::static_pointer_cast<TestStage>(shared_from_this()));
+    if (!ScreenFlow::addDialog(layer.get(), pause->createLayer(), PauseLayer::kDepth))
+        engine::logError("TestStage: the pause dialog could not be shown; the stage goes on");
 }
 
 void TestStage::StagePropControllerLeave() {

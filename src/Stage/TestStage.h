@@ -24,6 +24,7 @@
 #include "HeroModeStars.h"
 #include "ScreenFlow.h"
 #include "ScreenLayer.h"
+#include "SoundUtils.h"
 #include "StageRecord.h"
 #include "engine/DigitLabel.h"
 #include "engine/Node.h"
@@ -127,6 +128,9 @@ public:
     std::array<int, 3> starLevels() const;
 
     // --- set-up pieces -----------------------------------------------------------------------------
+    /// The stage's music: bgm_boss on boss stages, bgm_game on the others.
+    SoundName stageMusic() const;
+
     /// The prop type of the fifth slot: 102, 206 or -1.
     void JudgeLastPropsType();
     /// Asks the tutorial record for the stage's tutorial and shows the intro banner.

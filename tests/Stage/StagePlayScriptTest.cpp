@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,19 +20,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include <set>
 
 #include "BoardCode.h"
 #include "FriuteEliminate.h"
 #include "FruitChessBox.h"
-#include "StageSceneSupport.h"
-#include "engine/Audio.h"
-#include "engine/Random.h"
-#include "engine/TouchDispatcher.h"
+#include "StageScriptSupport.h"
 
 namespace {
-
-using stagescene::kDt;
 
 constexpr int kSeed = 3;
 // A boss stage is won the moment the boar falls, whatever moves are left.
@@ -42,65 +37,11 @@ constexpr int kLoseStage = 15;
 // The frontier stage, classic: its targets fall well before its 15 moves, so hero mode plays the rest.
 constexpr int kHeroStage = 1;
 
-class StagePlayScriptTest : public stagescene::StageSceneTest {
+class StagePlayScriptTest : public stagescript::ScriptedStageTest {
 protected:
     enum class Aim { Win, Lose };
 
-    void SetUp() override {
-        StageSceneTest::SetUp();
-        // The binary seeds the engine's own source from --seed before the game starts.
-        engine::randomSource().setSeed(kSeed);
-        director.setFrameHooks([this](float) { deliver(m_frame + 1); }, nullptr);
-    }
-    void TearDown() override {
-        director.setFrameHooks({}, {});
-        StageSceneTest::TearDown();
-    }
-
-    /// The game as the binary starts it, with the stage opening on the first frame.
-    void startAsTheBinary(int stageId, int bonus = 0) {
-        start(kSeed);
-        m_app->director().scheduler().scheduleOnce([stageId, bonus] { StageLauncher::startStage(stageId, bonus); }, 0.f,
-                                                   std::weak_ptr<const void>(m_app));
-        step();
-        m_stage = G_testStage();
-        ASSERT_TRUE(m_stage);
-        ASSERT_TRUE(m_stage->fruitChessBox);
-    }
-
-    void step() {
-        director.stepFrame(kDt);
-        ++m_frame;
-    }
-
-    /// Steps until the board waits for the player (or the stage is settled); false on a minute of play.
-    bool settle() {
-        FruitChessBox& board = *m_stage->fruitChessBox;
-        for (int i = 0; i < 3600; ++i) {
-            step();
-            if (board.isSettled()) return true;
-            if (board.isIdle() && !board.getLockScreen()) {
-                for (int k = 0; k < 20; ++k) step();
-                if (board.isIdle() && !board.getLockScreen()) return true;
-            }
-        }
-        return false;
-    }
-
-    /// The world point of a cell's centre.
-    engine::Vec2 cellPoint(int cell) const {
-        const auto [column, row] = TestStage::getXYByIndex(cell);
-        return m_stage->baseLayer->convertToWorldSpace({(column - 1) * 80.f + 40.f, (row - 1) * 80.f + 40.f});
-    }
-
-    /// A drag from cell a onto cell b: down, move and up on three frames in a row.
-    void drag(int a, int b) {
-        const engine::Vec2 pa = cellPoint(a), pb = cellPoint(b);
-        m_events.push_back({m_frame + 1, "down", pa});
-        m_events.push_back({m_frame + 2, "move", pb});
-        m_events.push_back({m_frame + 3, "up", pb});
-        for (int i = 0; i < 3; ++i) step();
-    }
+    void startAsTheBinary(int stageId, int bonus = 0) { ScriptedStageTest::startAsTheBinary(stageId, bonus, kSeed); }
 
     /// Every swap that makes a line, scored by the units of unmet targets its lines hold.
     std::vector<std::pair<std::pair<int, int>, int>> scoredSwaps() const {
@@ -165,77 +106,9 @@ protected:
         return turns;
     }
 
-    /// Writes the touches, the end time and the command line of the run when the end-to-end test
-    /// asks for them.
-    void writeScript(const std::string& name, int endFrame, int stageId, int bonus) const {
-        const char* dir = std::getenv("PLOVENDA_STAGE_SCRIPT_DIR");
-        if (!dir || !*dir) return;
-        nlohmann::json events = nlohmann::json::array();
-        for (const Event& e : m_events) {
-            // Half a frame early: the event reaches the frame it was made on, never the one before.
-            events.push_back({{"t", (e.frame - 0.5) * kDt}, {"type", e.type}, {"x", e.pos.x}, {"y", e.pos.y}});
-        }
-        std::ofstream(std::string(dir) + "/" + name + ".json") << nlohmann::json{{"events", events}}.dump(1) << "\n";
-        std::ofstream(std::string(dir) + "/" + name + ".end") << endFrame * kDt << "\n";
-        std::ofstream(std::string(dir) + "/" + name + ".args")
-            << "--stage " << stageId << " --bonus " << bonus << " --seed " << kSeed << "\n";
-    }
-
-    /// The last log lines, for a run that went wrong.
-    std::string logTail() const {
-        const auto texts = log.texts();
-        std::string out;
-        for (size_t i = texts.size() > 30 ? texts.size() - 30 : 0; i < texts.size(); ++i) out += texts[i] + "\n";
-        return out;
-    }
-
-    /// Every sound the run has played or loaded so far names a file of the game's assets, as a
-    /// real audio device looks it up (the null backend plays whatever name it is given). Answers
-    /// the names.
-    std::set<std::string> expectEverySoundResolves() const {
-        const engine::SoundResolver resolve = engine::soundsFromAssets();
-        std::set<std::string> names;
-        for (const engine::AudioCall& call : audio->calls())
-            if (!call.name.empty()) names.insert(call.name);
-        EXPECT_FALSE(names.empty()) << "the run played no sound at all";
-        for (const std::string& name : names)
-            EXPECT_FALSE(resolve(name).empty()) << "no such sound: " << name;
-        return names;
-    }
-
     /// The stage layer gained a screen since `before`.
     bool screenAdded(size_t before) const { return m_stage->layer->getChildrenCount() > before; }
 
-    struct Event {
-        int frame;
-        std::string type;
-        engine::Vec2 pos;
-    };
-
-    std::shared_ptr<TestStage> m_stage;
-    std::vector<Event> m_events;
-    int m_frame = 0;
-
-private:
-    void deliver(int frame) {
-        engine::TouchDispatcher& touches = director.touchDispatcher();
-        for (const Event& e : m_events) {
-            if (e.frame != frame) continue;
-            if (e.type == "down") {
-                m_touch = engine::Touch{0, e.pos, e.pos, e.pos};
-                touches.touchBegan(m_touch);
-            } else {
-                m_touch.previous = m_touch.location;
-                m_touch.location = e.pos;
-                if (e.type == "move")
-                    touches.touchMoved(m_touch);
-                else
-                    touches.touchEnded(m_touch);
-            }
-        }
-    }
-
-    engine::Touch m_touch;
 };
 
 TEST_F(StagePlayScriptTest, AStagePlayedThroughToItsTargetsIsWonAndRecorded) {
@@ -257,7 +130,7 @@ TEST_F(StagePlayScriptTest, AStagePlayedThroughToItsTargetsIsWonAndRecorded) {
     EXPECT_EQ(progress.getCurentStageId(), 1);
     EXPECT_TRUE(screenAdded(screensBefore));
     for (int i = 0; i < 60; ++i) step();
-    writeScript("win", m_frame, kWinStage, kWinBonus);
+    writeScript("win", m_frame);
     expectEverySoundResolves();
 }
 
@@ -274,7 +147,7 @@ TEST_F(StagePlayScriptTest, AStageWhoseMovesRunOutOffersTheContinueScreen) {
     StageDataPlayer& progress = *m_app->registry().stageDataPlayer;
     EXPECT_EQ(progress.getCurentStageId(), 1);
     EXPECT_EQ(progress.StageStarInfo(kLoseStage), 0);
-    writeScript("lose", m_frame, kLoseStage, 0);
+    writeScript("lose", m_frame);
     expectEverySoundResolves();
 }
 
@@ -294,7 +167,7 @@ TEST_F(StagePlayScriptTest, AClassicStageMetWithMovesLeftPlaysHeroModeToItsLastM
     EXPECT_EQ(progress.getCurentStageId(), 2) << "winning the frontier stage moves the frontier on";
     EXPECT_TRUE(screenAdded(screensBefore));
     for (int i = 0; i < 60; ++i) step();
-    writeScript("hero", m_frame, kHeroStage, 0);
+    writeScript("hero", m_frame);
     expectEverySoundResolves();
 }
 

@@ -7,15 +7,7 @@
 set -u
 source "$(dirname "$0")/common.bash"
 
-TESTS="$BUILD/tests/tests_Stage"
-[ -x "$TESTS" ] || { echo "FAIL: $TESTS is missing (build the tests)" >&2; exit 1; }
-mkdir -p "$WORK/scripts"
-if ! PLOVENDA_STAGE_SCRIPT_DIR="$WORK/scripts" "$TESTS" --gtest_filter='StagePlayScriptTest.*' \
-        >"$WORK/gen.out" 2>&1; then
-    tail -40 "$WORK/gen.out" >&2
-    fail "the play-through that makes the touch scripts failed"
-    finish
-fi
+make_scripts 'StagePlayScriptTest.*'
 
 # play NAME: replays the run NAME on the binary with a fresh data folder; screenshots half-way and
 # once its result screen stands.

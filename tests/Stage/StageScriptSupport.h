@@ -1,0 +1,181 @@
+// Stages played through real touches on the running game, the way the binary runs with
+// `--stage N --seed S`: the stage opens on the first frame and the frames are stepped exactly as a
+// headless run steps them. Every touch is recorded, so that with PLOVENDA_STAGE_SCRIPT_DIR set a run
+// is written out as a touch script (<dir>/<name>.json), the game time by which it is over
+// (<dir>/<name>.end) and its options (<dir>/<name>.args), and the end-to-end tests replay the very
+// run on the binary.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "FruitChessBox.h"
+#include "StageSceneSupport.h"
+#include "engine/Audio.h"
+#include "engine/Random.h"
+#include "engine/TouchDispatcher.h"
+
+namespace stagescript {
+
+using stagescene::kDt;
+
+class ScriptedStageTest : public stagescene::StageSceneTest {
+protected:
+    void SetUp() override {
+        StageSceneTest::SetUp();
+        director.setFrameHooks([this](float) { deliver(m_frame + 1); }, nullptr);
+    }
+    void TearDown() override {
+        director.setFrameHooks({}, {});
+        StageSceneTest::TearDown();
+    }
+
+    /// The game as the binary starts it with `--seed seed` (no stage yet).
+    void startAsTheBinary(uint64_t seed) {
+        m_seed = seed;
+        // The binary seeds the engine's own source from --seed before the game starts.
+        engine::randomSource().setSeed(seed);
+        start(seed);
+    }
+    /// The game as the binary starts it with `--stage stageId --bonus bonus --seed seed`.
+    void startAsTheBinary(int stageId, int bonus, uint64_t seed) {
+        startAsTheBinary(seed);
+        m_args = "--stage " + std::to_string(stageId) + " --bonus " + std::to_string(bonus) + " --seed " +
+                 std::to_string(seed);
+        m_app->director().scheduler().scheduleOnce([stageId, bonus] { StageLauncher::startStage(stageId, bonus); }, 0.f,
+                                                   std::weak_ptr<const void>(m_app));
+        step();
+        m_stage = G_testStage();
+        ASSERT_TRUE(m_stage);
+        ASSERT_TRUE(m_stage->fruitChessBox);
+    }
+
+    void step() {
+        director.stepFrame(kDt);
+        ++m_frame;
+    }
+    void stepSeconds(float s) {
+        for (int i = 0; i < static_cast<int>(s / kDt + 0.5f); ++i) step();
+    }
+
+    /// Steps until the board waits for the player (or the stage is settled); false on a minute of play.
+    bool settle() {
+        FruitChessBox& board = *m_stage->fruitChessBox;
+        for (int i = 0; i < 3600; ++i) {
+            step();
+            if (board.isSettled()) return true;
+            if (board.isIdle() && !board.getLockScreen()) {
+                for (int k = 0; k < 20; ++k) step();
+                if (board.isIdle() && !board.getLockScreen()) return true;
+            }
+        }
+        return false;
+    }
+
+    /// The world point of a cell's centre.
+    engine::Vec2 cellPoint(int cell) const {
+        const auto [column, row] = TestStage::getXYByIndex(cell);
+        return m_stage->baseLayer->convertToWorldSpace({(column - 1) * 80.f + 40.f, (row - 1) * 80.f + 40.f});
+    }
+    /// The world point of a node's middle.
+    static engine::Vec2 middleOf(const engine::Node& node) {
+        const engine::Size s = node.getContentSize();
+        return node.convertToWorldSpace({s.width / 2.f, s.height / 2.f});
+    }
+
+    /// A drag from cell a onto cell b: down, move and up on three frames in a row.
+    void drag(int a, int b) {
+        const engine::Vec2 pa = cellPoint(a), pb = cellPoint(b);
+        m_events.push_back({m_frame + 1, "down", pa});
+        m_events.push_back({m_frame + 2, "move", pb});
+        m_events.push_back({m_frame + 3, "up", pb});
+        for (int i = 0; i < 3; ++i) step();
+    }
+    /// A tap at a world point: down and up on two frames in a row.
+    void tap(engine::Vec2 at) {
+        m_events.push_back({m_frame + 1, "down", at});
+        m_events.push_back({m_frame + 2, "up", at});
+        for (int i = 0; i < 2; ++i) step();
+    }
+
+    /// Writes the touches, the end time and the command line of the run when the end-to-end test
+    /// asks for them. `args` replaces the options the run was started with.
+    void writeScript(const std::string& name, int endFrame, const std::string& args = {}) const {
+        const char* dir = std::getenv("PLOVENDA_STAGE_SCRIPT_DIR");
+        if (!dir || !*dir) return;
+        nlohmann::json events = nlohmann::json::array();
+        for (const Event& e : m_events) {
+            // Half a frame early: the event reaches the frame it was made on, never the one before.
+            events.push_back({{"t", (e.frame - 0.5) * kDt}, {"type", e.type}, {"x", e.pos.x}, {"y", e.pos.y}});
+        }
+        std::ofstream(std::string(dir) + "/" + name + ".json") << nlohmann::json{{"events", events}}.dump(1) << "\n";
+        std::ofstream(std::string(dir) + "/" + name + ".end") << endFrame * kDt << "\n";
+        std::ofstream(std::string(dir) + "/" + name + ".args")
+            << (args.empty() ? m_args : args) << "\n";
+    }
+
+    /// Every sound the run has played or loaded so far names a file of the game's assets, as a
+    /// real audio device looks it up (the null backend plays whatever name it is given). Answers
+    /// the names.
+    std::set<std::string> expectEverySoundResolves() const {
+        const engine::SoundResolver resolve = engine::soundsFromAssets();
+        std::set<std::string> names;
+        for (const engine::AudioCall& call : audio->calls())
+            if (!call.name.empty()) names.insert(call.name);
+        EXPECT_FALSE(names.empty()) << "the run played no sound at all";
+        for (const std::string& name : names)
+            EXPECT_FALSE(resolve(name).empty()) << "no such sound: " << name;
+        return names;
+    }
+
+    /// The last log lines, for a run that went wrong.
+    std::string logTail() const {
+        const auto texts = log.texts();
+        std::string out;
+        for (size_t i = texts.size() > 30 ? texts.size() - 30 : 0; i < texts.size(); ++i) out += texts[i] + "\n";
+        return out;
+    }
+
+    struct Event {
+        int frame;
+        std::string type;
+        engine::Vec2 pos;
+    };
+
+    std::shared_ptr<TestStage> m_stage;
+    std::vector<Event> m_events;
+    int m_frame = 0;
+    uint64_t m_seed = 0;
+    std::string m_args;
+
+private:
+    void deliver(int frame) {
+        engine::TouchDispatcher& touches = director.touchDispatcher();
+        for (const Event& e : m_events) {
+            if (e.frame != frame) continue;
+            if (e.type == "down") {
+                m_touch = engine::Touch{0, e.pos, e.pos, e.pos};
+                touches.touchBegan(m_touch);
+            } else {
+                m_touch.previous = m_touch.location;
+                m_touch.location = e.pos;
+                if (e.type == "move")
+                    touches.touchMoved(m_touch);
+                else
+                    touches.touchEnded(m_touch);
+            }
+        }
+    }
+
+    engine::Touch m_touch;
+};
+
+}  // namespace stagescript
