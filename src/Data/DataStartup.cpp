@@ -9,6 +9,7 @@
 #include "SoundUtils.h"
 #include "StageDataPlayer.h"
 #include "StageTable.h"
+#include "StageWin.h"
 #include "TaskDataPlayer.h"
 #include "TeachDataPlayer.h"
 #include "UserDataPlayer.h"
@@ -51,9 +52,12 @@ void addDataStartupParts(StartupParts& parts, std::shared_ptr<SaveStore> store) 
     };
     parts.playerData = [storeOf](App& app) {
         const std::weak_ptr<ShareKitManger> bridge = app.bridge();
-        return std::make_shared<PlayerData>(storeOf(app), app.clock(), [bridge](std::string_view event) {
+        auto player = std::make_shared<PlayerData>(storeOf(app), app.clock(), [bridge](std::string_view event) {
             if (const auto b = bridge.lock()) b->AnalysisUMData(event);
         });
+        // A win stored just before the game was stopped gets its beans and heart now.
+        if (const auto& progress = app.registry().stageDataPlayer) creditStoredWin(*progress, *player);
+        return player;
     };
     parts.gemsWallet = [](App& app) -> std::shared_ptr<GemsWallet> { return adapterOf(app); };
     parts.soundSwitches = [](App& app) -> std::shared_ptr<const SoundSwitches> { return adapterOf(app); };

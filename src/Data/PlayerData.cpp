@@ -8,13 +8,15 @@
 #include "engine/Log.h"
 
 SaveValue PlayerInfo::toRecord() const {
-    return SaveTable{{"playerHeart", playerHeart},
+    SaveTable t{{"playerHeart", playerHeart},
                      {"playerBeans", playerBeans},
                      {"playerGolds", playerGolds},
                      {"timeStamp", timeStamp},
                      {"SettingInfo", SaveTable{{"settingBgMusic", SettingInfo.settingBgMusic},
                                                {"setttingEffectMusic", SettingInfo.setttingEffectMusic}}},
                      {"isNewPlayer", isNewPlayer}};
+    if (creditedWin > 0) t.set("creditedWin", creditedWin);
+    return t;
 }
 
 PlayerInfo PlayerData::infoFromRecord(const SaveValue& record, int64_t now, bool* repaired) {
@@ -26,6 +28,7 @@ PlayerInfo PlayerData::infoFromRecord(const SaveValue& record, int64_t now, bool
     p.playerGolds = r.wholeNumber("playerGolds", defaults.playerGolds, 0, kMaxBalance);
     p.timeStamp = r.wholeNumber("timeStamp", defaults.timeStamp, 0, int64_t{1} << 40);
     p.isNewPlayer = r.boolean("isNewPlayer", defaults.isNewPlayer);
+    p.creditedWin = r.optionalWholeNumber("creditedWin", 0, int64_t{1} << 53).value_or(0);
     const SaveValue& settings = r.table("SettingInfo");
     RecordReader s(settings, "player record SettingInfo");
     if (settings.isNil()) r.note("SettingInfo", "is missing; using the defaults");
@@ -54,6 +57,7 @@ PlayerData::PlayerData(std::shared_ptr<SaveStore> store, std::shared_ptr<const e
         if (repaired) saveChange();
     } else {
         m_playInfo = PlayerInfo{};
+        m_startedFromDefaults = true;
         saveChange();
     }
     recoverHearts();
@@ -91,6 +95,12 @@ HeartsState PlayerData::getHearts() {
 
 int PlayerData::addHearts(int n, bool fromRecovery) {
     if (n <= 0) return m_playInfo.playerHeart;
+    applyHearts(n, fromRecovery);
+    saveChange();
+    return m_playInfo.playerHeart;
+}
+
+void PlayerData::applyHearts(int n, bool fromRecovery) {
     if (m_analytics) m_analytics(Constants::RECOVERY_HEART);
     const int before = m_playInfo.playerHeart;
     m_playInfo.playerHeart = std::min(MAXHEARTS, before + n);
@@ -101,8 +111,6 @@ int PlayerData::addHearts(int n, bool fromRecovery) {
         // running period is kept.
         m_playInfo.timeStamp += int64_t{PERHEARTTIME} * n;
     }
-    saveChange();
-    return m_playInfo.playerHeart;
 }
 
 int PlayerData::subHearts(int n) {
@@ -145,6 +153,15 @@ bool PlayerData::addBeans(std::optional<int64_t> n) {
 
 bool PlayerData::addGolds(std::optional<int64_t> n) {
     if (!addTo(m_playInfo.playerGolds, n, "diamonds")) return false;
+    saveChange();
+    return true;
+}
+
+bool PlayerData::creditWin(int64_t serial, int64_t beans, int hearts) {
+    if (serial <= m_playInfo.creditedWin) return false;
+    if (beans > 0) addTo(m_playInfo.playerBeans, beans, "beans");
+    if (hearts > 0) applyHearts(hearts, false);
+    m_playInfo.creditedWin = serial;
     saveChange();
     return true;
 }

@@ -28,6 +28,9 @@ struct PlayerInfo {
     int64_t timeStamp = 0;  ///< start of the running heart-recovery period; 0 while the hearts are full
     SoundSettings SettingInfo;
     bool isNewPlayer = true;  ///< stored, never read
+    /// Serial of the last stage win whose beans and heart this record holds (the stage progress
+    /// stores each win with its serial); saved as "creditedWin" once there is one.
+    int64_t creditedWin = 0;
 
     /// The record as the codec writes it.
     SaveValue toRecord() const;
@@ -70,6 +73,12 @@ public:
     PlayerInfo& getPlayerInfo() { return m_playInfo; }
     /// Writes the record to "pNormalLayer"; false when the write failed.
     bool saveChange();
+    /// Adds the beans and the hearts of stage win `serial` in one save, once: a serial at or below
+    /// the last one credited changes nothing (false).
+    bool creditWin(int64_t serial, int64_t beans, int hearts);
+    /// True when the record did not come from a file (a first start, or a file that could not be
+    /// read and had no good backup).
+    bool startedFromDefaults() const { return m_startedFromDefaults; }
     /// True when the record in memory is stored: the last save succeeded.
     bool isStored() const { return m_stored; }
 
@@ -123,10 +132,13 @@ private:
     /// Credits the hearts regained since the period start (never negative: a clock set back
     /// restarts the period at now instead).
     void recoverHearts();
+    /// addHearts without the save.
+    void applyHearts(int n, bool fromRecovery);
 
     std::shared_ptr<SaveStore> m_store;
     std::shared_ptr<const engine::Clock> m_clock;
     AnalyticsSink m_analytics;
     PlayerInfo m_playInfo;
     bool m_stored = true;
+    bool m_startedFromDefaults = false;
 };

@@ -29,10 +29,18 @@ bool holds(const std::vector<int>& list, int id) { return std::find(list.begin()
 }  // namespace
 
 SaveValue StageProgress::toRecord() const {
-    return SaveTable{{"currentStageId", currentStageId},
-                     {"passedStages", listRecord(passedStages)},
-                     {"passedStages_star2", listRecord(passedStages_star2)},
-                     {"passedStages_star3", listRecord(passedStages_star3)}};
+    SaveTable t{{"currentStageId", currentStageId},
+                {"passedStages", listRecord(passedStages)},
+                {"passedStages_star2", listRecord(passedStages_star2)},
+                {"passedStages_star3", listRecord(passedStages_star3)}};
+    if (lastWin.serial > 0)
+        t.set("lastWin", SaveTable{{"serial", lastWin.serial},
+                                   {"stageId", lastWin.stageId},
+                                   {"stars", lastWin.stars},
+                                   {"score", lastWin.score},
+                                   {"beans", lastWin.beans},
+                                   {"hearts", lastWin.hearts}});
+    return t;
 }
 
 StageProgress StageDataPlayer::progressFromRecord(const SaveValue& record, int stageTotalCount, bool* repaired) {
@@ -42,6 +50,29 @@ StageProgress StageDataPlayer::progressFromRecord(const SaveValue& record, int s
     p.passedStages = r.idList("passedStages", 1, stageTotalCount);
     p.passedStages_star2 = r.idList("passedStages_star2", 1, stageTotalCount);
     p.passedStages_star3 = r.idList("passedStages_star3", 1, stageTotalCount);
+    // Older files have no entry; a damaged one is dropped whole, since a half entry could pay twice.
+    if (const SaveValue& win = r.table("lastWin"); win.isTable()) {
+        const auto field = [&win](const char* key, int64_t lo, int64_t hi) -> std::optional<int64_t> {
+            const SaveValue& v = win.get(key);
+            if (!RecordReader::isWholeIn(v, lo, hi)) return std::nullopt;
+            return static_cast<int64_t>(v.numberOr(0));
+        };
+        const auto serial = field("serial", 1, int64_t{1} << 53);
+        const auto stageId = field("stageId", 1, stageTotalCount);
+        const auto stars = field("stars", 0, 3);
+        const auto score = field("score", 0, 1'000'000'000);
+        const auto beans = field("beans", 0, Constants::star3RewardCount);
+        const auto hearts = field("hearts", 0, 1);
+        if (serial && stageId && stars && score && beans && hearts)
+            p.lastWin = StageWinEntry{*serial,
+                                      static_cast<int>(*stageId),
+                                      static_cast<int>(*stars),
+                                      static_cast<int>(*score),
+                                      static_cast<int>(*beans),
+                                      static_cast<int>(*hearts)};
+        else
+            r.note("lastWin", "is damaged; dropped");
+    }
     if (repaired) *repaired = r.repaired();
     return p;
 }
@@ -71,14 +102,18 @@ void StageDataPlayer::load() {
     if (record.isTable()) m_stageInfo = progressFromRecord(record, m_progressRange);
 }
 
-void StageDataPlayer::setCurentStageId(int /*ignored*/) {
+bool StageDataPlayer::moveFrontier() {
     if (m_stageInfo.currentStageId >= m_progressRange) {
         // The last stage has no successor to unlock; its win is in the passed lists.
         logLine("frontier stays at the last stage", m_progressRange);
-        return;
+        return false;
     }
     m_stageInfo.currentStageId += 1;
-    saveStageInfo();
+    return true;
+}
+
+void StageDataPlayer::setCurentStageId(int /*ignored*/) {
+    if (moveFrontier()) saveStageInfo();
 }
 
 int StageDataPlayer::StageStarInfo(int stageId) const {
@@ -89,10 +124,27 @@ int StageDataPlayer::StageStarInfo(int stageId) const {
 }
 
 int StageDataPlayer::clearOneStage(int stageId, int stars) {
+    const std::optional<int> reward = addWin(stageId, stars);
+    if (!reward) return 0;
+    saveStageInfo();
+    return *reward;
+}
+
+std::optional<int> StageDataPlayer::recordWin(int stageId, int stars, int score, bool advanceFrontier, int hearts,
+                                              int64_t serial) {
+    const std::optional<int> reward = addWin(stageId, stars);
+    if (!reward) return std::nullopt;
+    if (advanceFrontier) moveFrontier();
+    m_stageInfo.lastWin = StageWinEntry{serial, stageId, std::clamp(stars, 0, 3), std::max(0, score), *reward, hearts};
+    saveStageInfo();
+    return reward;
+}
+
+std::optional<int> StageDataPlayer::addWin(int stageId, int stars) {
     if (stageId < 1 || stageId > m_progressRange) {
         engine::logWarning("stage progress: win of stage ", stageId, " is off the map (1 to ", m_progressRange,
                            "); not recorded");
-        return 0;
+        return std::nullopt;
     }
     if (stars > 3) {
         engine::logWarning("stage progress: win of stage ", stageId, " with ", stars, " stars counts as 3");
@@ -116,7 +168,6 @@ int StageDataPlayer::clearOneStage(int stageId, int stars) {
         }
         dispatchEvent(kStarChangeEvent, StageStarChange{stageId});
     }
-    saveStageInfo();
     return reward;
 }
 

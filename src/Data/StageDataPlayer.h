@@ -4,6 +4,7 @@
 // It also holds the stage definitions: every other part reads a stage through it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,11 +18,26 @@
 #include "StageTable.h"
 
 /// The stage-progress record, as saved.
+/// The last stage win as its settlement stored it, with the beans and the heart it pays the player
+/// record. Stored in the same write as the stars and the frontier, so a kill between this file
+/// and the player's can be made good at the next start (the player record keeps the serial of the
+/// last win it was paid for). Serial 0: no win stored yet.
+struct StageWinEntry {
+    int64_t serial = 0;
+    int stageId = 0;
+    int stars = 0;
+    int score = 0;
+    int beans = 0;
+    int hearts = 0;
+    bool operator==(const StageWinEntry&) const = default;
+};
+
 struct StageProgress {
     int currentStageId = 1;               ///< the frontier: stages 1 to this are unlocked
     std::vector<int> passedStages;        ///< won with 1 star, in the order of winning
     std::vector<int> passedStages_star2;  ///< won with 2 stars
     std::vector<int> passedStages_star3;  ///< won with 3 stars
+    StageWinEntry lastWin;                ///< saved as "lastWin" once there is one
 
     /// The record as the codec writes it (lists keyed 1, 2, 3 ...).
     SaveValue toRecord() const;
@@ -63,6 +79,10 @@ public:
     /// Records a win with `stars` (0 to 3) and answers the bean reward of a new best (75, 125 or
     /// 250), else 0; saves in every case. An id off the map records nothing and answers 0.
     int clearOneStage(int stageId, int stars);
+    /// A whole win in one save: the stars as clearOneStage records them, the frontier moved on when
+    /// `advanceFrontier`, and the entry `lastWin` (serial, stars, score, the reward and `hearts`).
+    /// Answers the bean reward; nothing, with nothing recorded, for an id off the map.
+    std::optional<int> recordWin(int stageId, int stars, int score, bool advanceFrontier, int hearts, int64_t serial);
     /// Writes the record to "StageInfo"; false when the write failed.
     bool saveStageInfo();
     /// The number of stages on the map.
@@ -97,6 +117,10 @@ public:
 
 private:
     void load();
+    /// The star lists of a win (0 to 3 stars) and the event; the reward, nothing off the map.
+    std::optional<int> addWin(int stageId, int stars);
+    /// One stage further, unless at the last; true when it moved.
+    bool moveFrontier();
 
     struct Observer {
         std::weak_ptr<const void> obj;

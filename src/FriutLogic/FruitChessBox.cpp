@@ -11,6 +11,7 @@
 #include "ScreenLayer.h"
 #include "ShareKitManger.h"
 #include "StageDataPlayer.h"
+#include "StageWin.h"
 #include "TaskDataPlayer.h"
 #include "TeachDataPlayer.h"
 #include "TeachInfo.h"
@@ -277,13 +278,17 @@ void FruitChessBox::loadSettlementGotLayer() {
     schedulerHandleRabbitSteal = 0;
 
     if (checkFinishMission()) {
+        m_win.reset();
         if ((App::current() != nullptr)) {
+            // The result is decided here and stored before the banner plays: a game closed during
+            // the banner or the win screen keeps it.
             Registry& registry = GV_Instance();
-            if (registry.stageDataPlayer && stageId == registry.stageDataPlayer->getCurentStageId()) {
-                if (m_listener) m_listener->setNeedMoveHeadFlag();
-                registry.stageDataPlayer->setCurentStageId();
-            }
-            if (stageId > 20 && registry.playerData) registry.playerData->addHearts(1);
+            const bool frontier = registry.stageDataPlayer && stageId == registry.stageDataPlayer->getCurentStageId();
+            if (frontier && m_listener) m_listener->setNeedMoveHeadFlag();
+            std::vector<ItemTarget> collected;
+            for (const auto& [type, row] : cb_HadGetItemTargets) collected.push_back(row);
+            m_win = settleStageWin(registry.stageDataPlayer.get(), registry.playerData.get(), stageInfoData, collected,
+                                   cb_remainNumberOfTurns, StageWinEffects{frontier, stageId > 20});
             if (registry.taskDataPlayer) registry.taskDataPlayer->addStageNum(1);
         }
         GameFinishTips();

@@ -21,6 +21,7 @@
 #include "EliminateLogic.h"
 #include "FruitChessBoxListener.h"
 #include "Schedulers.h"
+#include "StageWin.h"
 #include "engine/Action.h"
 #include "engine/Node.h"
 #include "engine/TouchDispatcher.h"
@@ -154,6 +155,8 @@ public:
     }
     /// Whether the stage has been settled (a settlement runs once per end; a continue reopens it).
     bool isSettled() const { return m_settled; }
+    /// The win as its settlement stored it (nothing before a win, or without a running game).
+    const std::optional<StageWinResult>& storedWin() const { return m_win; }
 
     // --- pig thief -----------------------------------------------------------------------------
     void rabbitStealStart(int cell) override;
@@ -214,6 +217,7 @@ private:
     std::optional<Schedulers> m_timers;
     engine::TouchListenerPtr m_touch;
     bool m_settled = false;
+    std::optional<StageWinResult> m_win;
     mutable bool m_tutorialUnavailable = false;
     std::function<void(FruitChessBox&, bool)> m_checkObserver;
     // Owner of every timer and callback the board starts: they die with it.

@@ -65,15 +65,6 @@ std::string FruitGameGotLayer::layoutName() const {
     return stageMode == Constants::FarmBossMode ? kBossLayout : kClassicLayout;
 }
 
-int FruitGameGotLayer::bossPercent(int percent, int remain, int total) {
-    if (remain <= 0) return percent;
-    if (total <= 0) {
-        engine::logWarning(kWho, ": the stage has no move limit; no bonus for ", remain, " moves left");
-        return percent;
-    }
-    return percent + static_cast<int>(std::floor(static_cast<double>(remain) / static_cast<double>(total) * 200.0));
-}
-
 std::string FruitGameGotLayer::stageNumberText(int stageId) {
     return (stageId >= 0 && stageId < 10 ? "0" : "") + std::to_string(stageId);
 }
@@ -82,19 +73,12 @@ void FruitGameGotLayer::initData(const SettlementData& data) {
     stageInfoData = data.stageInfoData;
     gg_HadGetItemTargets = data.HadGetItemTargets;
     remainNumberOfTurns = data.remainNumberOfTurns.value_or(0);
+    storedWin = data.storedWin;
 
     // The stage's own limit, read afresh: the board's copy may carry the moves of a prop.
-    const int id = stageInfoData.id;
-    StageDataPlayer* progress = StageEnd::stageProgress();
-    const std::optional<StageRecord> fresh = progress ? progress->stageInfoForId(id) : std::nullopt;
-    if (fresh) {
-        totalNumberOfTurns = fresh->level.numberOfTurns;
-    } else {
-        engine::logWarning(kWho, ": stage ", id, " is not in the stage table; its own copy gives the moves");
-        totalNumberOfTurns = stageInfoData.level.numberOfTurns;
-    }
-    const std::string mode = fresh ? progress->getGameModeByStageId(id) : stageInfoData.level.gameMode;
-    stageMode = std::string(mode == Constants::FarmBossMode ? Constants::FarmBossMode : Constants::FarmClassicMode);
+    const StageWinRules rules = stageWinRules(StageEnd::stageProgress(), stageInfoData);
+    totalNumberOfTurns = rules.totalNumberOfTurns;
+    stageMode = std::string(rules.isBoss() ? Constants::FarmBossMode : Constants::FarmClassicMode);
 
     starParticles.clear();
     const auto particles = ParticleAnimationPlayer::instance();
@@ -106,22 +90,15 @@ void FruitGameGotLayer::settle() {
     if (m_settled) return;
     m_settled = true;
 
-    const CommonUtils::StageSettlement result =
-        CommonUtils::settleStageStarAndScore(stageInfoData, StageEnd::collectedRows(gg_HadGetItemTargets));
+    // What the board's settlement stored is what shows; only a screen opened without it records.
+    const StageWinResult result =
+        storedWin ? *storedWin
+                  : settleStageWin(StageEnd::stageProgress(), StageEnd::playerRecord(), stageInfoData,
+                                   StageEnd::collectedRows(gg_HadGetItemTargets), remainNumberOfTurns, {});
     percent = result.percent;
     score = result.score;
     starLevel = result.stars;
-    if (stageMode == Constants::FarmBossMode) {
-        // The moves left raise the percent; the stars follow it, the score does not.
-        percent = bossPercent(percent, remainNumberOfTurns, totalNumberOfTurns);
-        starLevel = CommonUtils::starsForPercent(percent, result.thresholds);
-    }
-
-    StageDataPlayer* progress = StageEnd::stageProgress();
-    reward = progress ? progress->clearOneStage(stageInfoData.id, starLevel) : 0;
-    if (!progress) engine::logWarning(kWho, ": no stage progress; stage ", stageInfoData.id, " is not recorded");
-    // A repeat win without a better star count pays nothing (and asks for nothing).
-    if (PlayerData* player = StageEnd::playerRecord(); player && reward > 0) player->addBeans(reward);
+    reward = result.reward;
 }
 
 void FruitGameGotLayer::initUI() {

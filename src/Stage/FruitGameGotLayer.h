@@ -1,9 +1,10 @@
-// The win screen: rates the stage (percent of the targets collected, score, one to three stars, a
-// bonus for the moves left on boss stages), records the result in the stage progress and pays the
-// beans of an improved star count while it is built, counts the percent up, lets each earned star
-// sparkle as the layout brings it up, and offers Next, Retry and Close.
+// The win screen: shows the stage's result (percent of the targets collected, score, one to three
+// stars, a bonus for the moves left on boss stages, the beans of an improved star count) as the
+// board's settlement stored it, counts the percent up, lets each earned star sparkle as the layout
+// brings it up, and offers Next, Retry and Close.
 //
-// The result is recorded once per screen, before any button: however the screen is left, it stays.
+// A screen opened without a stored result (on its own, in tests) rates and records the win itself,
+// once, while it is built — through the same settleStageWin — so however it is left the result stays.
 #pragma once
 
 #include <map>
@@ -36,7 +37,7 @@ public:
     /// mode and makes the three star sparkles.
     void initData(const SettlementData& data);
 
-    /// Rates and records the stage (once), then fills the screen.
+    /// Takes the stored result (or rates and records the stage, once), then fills the screen.
     void initUI() override;
 
     // Timeline callbacks, fired in this order as the three stars come up.
@@ -49,8 +50,6 @@ public:
     void onRetryClick();
     void onCloseClick();
 
-    /// The percent with the boss bonus: + floor(remain / total × 200), in doubles, for moves left.
-    static int bossPercent(int percent, int remainNumberOfTurns, int totalNumberOfTurns);
     /// The stage number as the screen writes it: a leading "0" below 10.
     static std::string stageNumberText(int stageId);
 
@@ -58,6 +57,7 @@ public:
     StageRecord stageInfoData;
     std::map<int, ItemTarget>* gg_HadGetItemTargets = nullptr;
     int remainNumberOfTurns = 0;
+    std::optional<StageWinResult> storedWin;
     int totalNumberOfTurns = 0;
     std::string stageMode;  ///< FarmClassicMode or FarmBossMode
     int starLevel = 0;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "StageRecord.h"
+#include "StageWin.h"
 
 /// What the board hands a result screen (initData).
 struct SettlementData {
@@ -18,6 +19,9 @@ struct SettlementData {
     std::map<int, ItemTarget>* HadGetItemTargets = nullptr;
     /// Moves left when the stage was won; the win screen's only.
     std::optional<int> remainNumberOfTurns;
+    /// The win as the board's settlement stored it; the win screen shows it and records nothing.
+    /// Without it (a screen opened on its own) the screen settles the win itself.
+    std::optional<StageWinResult> storedWin;
 };
 
 class SettlementBoard {

@@ -531,6 +531,7 @@ void TestStage::GameWin(FruitChessBox& board) {
     data.stageInfoData = board.stageInfoData;
     data.HadGetItemTargets = &board.cb_HadGetItemTargets;
     data.remainNumberOfTurns = board.cb_remainNumberOfTurns;
+    data.storedWin = board.storedWin();
     screen->initData(data);
     addResultScreen(screen->createLayer(), "win screen");
 }

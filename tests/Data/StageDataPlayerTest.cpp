@@ -220,18 +220,35 @@ INSTANTIATE_TEST_SUITE_P(
                            {"passedStages", list({1, 2})},
                            {"passedStages_star2", list({2})},
                            {"passedStages_star3", list({})}},
-                 StageProgress{12, {1, 2}, {2}, {}}, false},
+                 StageProgress{12, {1, 2}, {2}, {}, {}}, false},
         LoadCase{"OlderFileWithoutTheStarLists", SaveTable{{"currentStageId", 4}, {"passedStages", list({1, 2, 3})}},
-                 StageProgress{4, {1, 2, 3}, {}, {}}, true},
-        LoadCase{"FrontierBelowTheMap", SaveTable{{"currentStageId", 0}}, StageProgress{1, {}, {}, {}}, true},
-        LoadCase{"FrontierPastTheMap", SaveTable{{"currentStageId", 900}}, StageProgress{160, {}, {}, {}}, true},
-        LoadCase{"FrontierOfAnotherKind", SaveTable{{"currentStageId", "seven"}}, StageProgress{1, {}, {}, {}}, true},
+                 StageProgress{4, {1, 2, 3}, {}, {}, {}}, true},
+        LoadCase{"FrontierBelowTheMap", SaveTable{{"currentStageId", 0}}, StageProgress{1, {}, {}, {}, {}}, true},
+        LoadCase{"FrontierPastTheMap", SaveTable{{"currentStageId", 900}}, StageProgress{160, {}, {}, {}, {}}, true},
+        LoadCase{"FrontierOfAnotherKind", SaveTable{{"currentStageId", "seven"}}, StageProgress{1, {}, {}, {}, {}}, true},
         LoadCase{"ListsWithJunkAndRepeats",
                  SaveTable{{"currentStageId", 9},
                            {"passedStages", list({1, 400, "x", 2, 1, 2.5})},
                            {"passedStages_star2", SaveValue("not a list")},
                            {"passedStages_star3", list({})}},
-                 StageProgress{9, {1, 2}, {}, {}}, true}),
+                 StageProgress{9, {1, 2}, {}, {}, {}}, true},
+        LoadCase{"TheLastWin",
+                 SaveTable{{"currentStageId", 4},
+                           {"passedStages", list({3})},
+                           {"passedStages_star2", list({})},
+                           {"passedStages_star3", list({})},
+                           {"lastWin", SaveTable{{"serial", 7}, {"stageId", 3}, {"stars", 1}, {"score", 10300},
+                                                 {"beans", 75}, {"hearts", 0}}}},
+                 StageProgress{4, {3}, {}, {}, StageWinEntry{7, 3, 1, 10300, 75, 0}}, false},
+        // A half-damaged entry could pay a win twice or pay a forged one: it is dropped whole.
+        LoadCase{"ADamagedLastWin",
+                 SaveTable{{"currentStageId", 4},
+                           {"passedStages", list({3})},
+                           {"passedStages_star2", list({})},
+                           {"passedStages_star3", list({})},
+                           {"lastWin", SaveTable{{"serial", 7}, {"stageId", 3}, {"stars", 1}, {"score", 10300},
+                                                 {"beans", 100000}, {"hearts", 0}}}},
+                 StageProgress{4, {3}, {}, {}, {}}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StageProgressTest, DamagedOrForeignFilesGiveTheInitialRecordAndTheNextSaveOverwrites) {
@@ -251,7 +268,7 @@ TEST_F(StageProgressTest, ReadsThePlainFormToo) {
                                 {"passedStages_star2", list({4})},
                                 {"passedStages_star3", list({})}});
     auto p = make();
-    EXPECT_EQ(p->stageInfo(), (StageProgress{6, {5, 4}, {4}, {}}));
+    EXPECT_EQ(p->stageInfo(), (StageProgress{6, {5, 4}, {4}, {}, {}}));
 }
 
 // --- the stage definitions it holds ---
@@ -287,7 +304,7 @@ TEST_F(StageProgressTest, AnswersStageDefinitionsFromItsTable) {
 TEST_F(StageProgressTest, TheFrontierStopsAtTheLastStageOfTheGameTable) {
     auto table = std::make_shared<StageTable>();
     ASSERT_TRUE(table->loadFromFile((engine::assets::sourceDir() / StageTable::kAssetName).string()));
-    m_store->put("StageInfo", StageProgress{159, {}, {}, {}}.toRecord());
+    m_store->put("StageInfo", StageProgress{159, {}, {}, {}, {}}.toRecord());
     StageDataPlayer p(m_store, std::shared_ptr<const StageTable>(table));
     ASSERT_EQ(p.getStageTotalCount(), 160);
     p.setCurentStageId();  // stage 159 won: 160 opens
@@ -304,7 +321,7 @@ TEST_F(StageProgressTest, TheFrontierStopsAtTheLastStageOfTheGameTable) {
 }
 
 TEST_F(StageProgressTest, ABrokenStageTableNeverCutsTheSavedProgress) {
-    m_store->put("StageInfo", StageProgress{120, {1, 119}, {}, {}}.toRecord());
+    m_store->put("StageInfo", StageProgress{120, {1, 119}, {}, {}, {}}.toRecord());
     StageDataPlayer p(m_store, std::make_shared<const StageTable>());
     EXPECT_EQ(p.getStageTotalCount(), 0);
     EXPECT_EQ(p.getCurentStageId(), 120);

@@ -20,10 +20,12 @@
 
 #include <nlohmann/json.hpp>
 
-
 #include "BoardCode.h"
+#include "FolderSaveStore.h"
 #include "FriuteEliminate.h"
 #include "FruitChessBox.h"
+#include "PlayerData.h"
+#include "StageDataPlayer.h"
 #include "StageScriptSupport.h"
 
 namespace {
@@ -106,6 +108,26 @@ protected:
         return turns;
     }
 
+    /// The win is on disk the moment the board settles it, before the banner has played: a fresh
+    /// start over the same folder (stage progress, then the player record) reads its stars, score,
+    /// frontier, beans and heart. `beansBefore` is the balance the stage started with.
+    void expectWinStoredAtTheSettlement(int stageId, int frontier, int64_t beansBefore) {
+        const FruitChessBox& board = *m_stage->fruitChessBox;
+        ASSERT_TRUE(board.storedWin().has_value()) << "the settlement decided the result";
+        const StageWinResult& win = *board.storedWin();
+        EXPECT_EQ(win.stageId, stageId);
+        EXPECT_GT(win.stars, 0);
+        EXPECT_GT(win.reward, 0) << "a first win pays";
+        auto store = std::make_shared<FolderSaveStore>(m_app->docPath());
+        StageDataPlayer progress(store);
+        EXPECT_EQ(progress.StageStarInfo(stageId), win.stars);
+        EXPECT_EQ(progress.getCurentStageId(), frontier);
+        EXPECT_EQ(progress.stageInfo().lastWin.score, win.score);
+        PlayerData player(store, m_app->clock(), {});
+        EXPECT_EQ(player.getBeans(), beansBefore + win.reward);
+        EXPECT_EQ(player.getPlayerInfo().creditedWin, progress.stageInfo().lastWin.serial);
+    }
+
     /// The stage layer gained a screen since `before`.
     bool screenAdded(size_t before) const { return m_stage->layer->getChildrenCount() > before; }
 
@@ -115,21 +137,24 @@ TEST_F(StagePlayScriptTest, AStagePlayedThroughToItsTargetsIsWonAndRecorded) {
     startAsTheBinary(kWinStage, kWinBonus);
     EXPECT_EQ(m_stage->getBonusCount(), kWinBonus);
     const size_t screensBefore = m_stage->layer->getChildrenCount();
+    const int64_t beansBefore = m_app->registry().playerData->getBeans();
     play(Aim::Win);
+    expectWinStoredAtTheSettlement(kWinStage, 1, beansBefore);
     FruitChessBox& board = *m_stage->fruitChessBox;
     ASSERT_TRUE(board.isSettled());
     EXPECT_TRUE(board.checkFinishMission());
     EXPECT_FALSE(board.cb_isEnterHeroMode) << "a boss stage has no hero mode";
     EXPECT_GT(board.cb_remainNumberOfTurns, 0);
     EXPECT_EQ(m_stage->cb_preWildBoarBlood, 0) << "the last flights have landed on the boar";
-    // The banner, then the win screen, which records the stars; the frontier (stage 1) stays.
+    // The banner, then the win screen, which shows the stored result and records nothing again;
+    // the frontier (stage 1) stays.
     StageDataPlayer& progress = *m_app->registry().stageDataPlayer;
-    int waited = 0;
-    while (progress.StageStarInfo(kWinStage) == 0 && waited++ < 600) step();
-    EXPECT_GT(progress.StageStarInfo(kWinStage), 0);
-    EXPECT_EQ(progress.getCurentStageId(), 1);
+    for (int i = 0; i < 600 && !screenAdded(screensBefore); ++i) step();
     EXPECT_TRUE(screenAdded(screensBefore));
     for (int i = 0; i < 60; ++i) step();
+    EXPECT_EQ(progress.StageStarInfo(kWinStage), board.storedWin()->stars);
+    EXPECT_EQ(progress.getCurentStageId(), 1);
+    EXPECT_EQ(m_app->registry().playerData->getBeans(), beansBefore + board.storedWin()->reward) << "paid once";
     writeScript("win", m_frame);
     expectEverySoundResolves();
 }
@@ -154,19 +179,21 @@ TEST_F(StagePlayScriptTest, AStageWhoseMovesRunOutOffersTheContinueScreen) {
 TEST_F(StagePlayScriptTest, AClassicStageMetWithMovesLeftPlaysHeroModeToItsLastMoveAndIsWon) {
     startAsTheBinary(kHeroStage);
     const size_t screensBefore = m_stage->layer->getChildrenCount();
+    const int64_t beansBefore = m_app->registry().playerData->getBeans();
     play(Aim::Win);
+    expectWinStoredAtTheSettlement(kHeroStage, 2, beansBefore);
     FruitChessBox& board = *m_stage->fruitChessBox;
     ASSERT_TRUE(board.isSettled());
     EXPECT_TRUE(board.cb_isEnterHeroMode) << "the targets were met with moves left";
     EXPECT_EQ(board.cb_remainNumberOfTurns, 0) << "hero mode plays every move that is left";
     EXPECT_TRUE(board.checkFinishMission());
     StageDataPlayer& progress = *m_app->registry().stageDataPlayer;
-    int waited = 0;
-    while (progress.StageStarInfo(kHeroStage) == 0 && waited++ < 600) step();
-    EXPECT_GT(progress.StageStarInfo(kHeroStage), 0);
-    EXPECT_EQ(progress.getCurentStageId(), 2) << "winning the frontier stage moves the frontier on";
+    for (int i = 0; i < 600 && !screenAdded(screensBefore); ++i) step();
     EXPECT_TRUE(screenAdded(screensBefore));
     for (int i = 0; i < 60; ++i) step();
+    EXPECT_EQ(progress.StageStarInfo(kHeroStage), board.storedWin()->stars);
+    EXPECT_EQ(progress.getCurentStageId(), 2) << "winning the frontier stage moves the frontier on";
+    EXPECT_EQ(m_app->registry().playerData->getBeans(), beansBefore + board.storedWin()->reward) << "paid once";
     writeScript("hero", m_frame);
     expectEverySoundResolves();
 }
