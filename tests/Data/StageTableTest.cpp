@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
 using nlohmann::json;
@@ -149,7 +151,9 @@ TEST(StageTable, BrokenFilesLeaveAnEmptyTableAndOneErrorLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = ::testing::TempDir() + "stage_table_case.json";
+        // One name per process: test programs of other build trees may run at the same time.
+        const std::string path =
+            ::testing::TempDir() + "stage_table_case_" + std::to_string(::getpid()) + ".json";
         std::remove(path.c_str());
         if (c.text) std::ofstream(path) << c.text();
 
