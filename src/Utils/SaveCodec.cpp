@@ -124,11 +124,19 @@ void appendPlain(std::string& out, const SaveValue& v, int depth) {
     out += "}\n";
 }
 
+// What a value costs in memory while a record is read, roughly: a table entry is its key and value
+// in the entry list (which may hold twice its size while it grows) and a node of the key index. Two
+// bytes of text ("1,") make an entry, so without a budget a 4 MiB file could take half a gigabyte.
+constexpr size_t kEntryCost = 2 * sizeof(SaveTable::Entry) + sizeof(SaveKey) + sizeof(size_t) + 48;
+constexpr size_t kTableCost = sizeof(SaveTable) + 64;
+
 // Recursive-descent reader of the record grammar. It builds values only; nothing in the text can
-// make it do anything else, and it gives up at the first fault.
+// make it do anything else, and it gives up at the first fault — also when the values it builds
+// would pass its memory budget (SaveCodec::kReadMemoryFactor times the text, plus a little).
 class Reader {
 public:
-    explicit Reader(std::string_view text) : m_s(text) {}
+    explicit Reader(std::string_view text)
+        : m_s(text), m_budget(SaveCodec::kReadMemoryFactor * text.size() + SaveCodec::kReadMemorySlack) {}
 
     SaveValue readAll() {
         SaveValue v;
@@ -150,6 +158,12 @@ private:
         return false;
     }
 
+    bool charge(size_t bytes) {
+        if (bytes > m_budget) return fail("the record would take more memory than a save file of its size may");
+        m_budget -= bytes;
+        return true;
+    }
+
     bool atEnd() const { return m_pos >= m_s.size(); }
     char peek() const { return atEnd() ? '\0' : m_s[m_pos]; }
 
@@ -165,6 +179,7 @@ private:
         if (atEnd()) return fail("the text ends where a value belongs");
         const char c = peek();
         if (c == '{') {
+            if (!charge(kTableCost)) return false;
             SaveTable t;
             if (!readTable(t, depth + 1)) return false;
             out = SaveValue(std::move(t));
@@ -172,7 +187,7 @@ private:
         }
         if (c == '"') {
             std::string s;
-            if (!readString(s)) return false;
+            if (!readString(s) || !charge(s.size())) return false;
             out = SaveValue(std::move(s));
             return true;
         }
@@ -315,6 +330,7 @@ private:
     }
 
     bool readEntry(SaveTable& out, double& nextPosition, int depth) {
+        if (!charge(kEntryCost)) return false;
         SaveKey key(0);
         SaveValue value;
         if (peek() == '[') {
@@ -355,6 +371,7 @@ private:
 
     std::string_view m_s;
     size_t m_pos = 0;
+    size_t m_budget;
     std::string m_error;
 };
 

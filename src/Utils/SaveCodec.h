@@ -42,6 +42,12 @@ public:
     /// as serialize() does, and "saveVarToFile function need varName" for an empty record name.
     static std::string serializePlain(const SaveValue& record, std::string_view recordName);
 
+    /// The reader's memory is bounded: what it builds from a text of n bytes may take about
+    /// kReadMemoryFactor × n + kReadMemorySlack bytes; a text whose values would take more (millions
+    /// of tiny entries) does not parse.
+    static constexpr size_t kReadMemoryFactor = 8;
+    static constexpr size_t kReadMemorySlack = size_t{1} << 20;
+
     /// One value of the reading grammar followed only by white space; nil when the text does not
     /// parse (then `why`, when given, says where and why).
     static SaveValue parse(std::string_view text, std::string* why = nullptr);
