@@ -355,12 +355,10 @@ void FruitChessBox::rabbitStealStart(int cell) {
 void FruitChessBox::rabbitStealStart() {
     // A hint wiggle hides pieces: it is cleared before the pig takes one.
     CleanPreTipsFruit();
-    const std::optional<int> taken = stealCell(std::nullopt);
+    const std::optional<int> taken = stealWhileIdle();
     if (!taken) return;
     const GoodsPosition at = cb_cgArray[*taken].item->getPosition();
     if (chessBoxAnimObj) chessBoxAnimObj->AddPigAnimInChess(at.x, at.y);
-    // The pig's cell now stops every line through it: a board left without a move is shuffled.
-    if (!getLockScreen()) CheckChessStatus();
 }
 
 void FruitChessBox::pigFleeFinished(int cell) {

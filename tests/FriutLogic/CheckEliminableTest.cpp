@@ -154,3 +154,31 @@ TEST(CheckEliminableOracle, AgreesWithEverySwapThroughTheMatchFinder) {
 }
 
 }  // namespace
+
+// --- the legal swaps the bots and the harness take --------------------------------------------
+
+TEST(LegalSwaps, AreExactlyTheSwapsAWholeMatchCheckAccepts) {
+    FriuteEliminate finder;
+    int boards = 0, bombSwaps = 0;
+    for (int seed = 1; seed <= 400; ++seed) {
+        SCOPED_TRACE("board seed " + std::to_string(seed));
+        PcgBoardRandom r(static_cast<std::uint64_t>(seed) * 7919);
+        PlayBoard pb;
+        restBoard(pb.board, r, seed % 3 == 0 ? 40 : 7);
+        if (finder.check(pb.board.cb_cgArray).first) continue;  // not at rest
+        ++boards;
+        std::vector<BoardSwap> legal;
+        pb.board.legalSwaps(legal);
+        std::vector<std::pair<int, int>> pairs;
+        for (const BoardSwap& s : legal) {
+            pairs.emplace_back(s.a, s.b);
+            const bool bomb = pb.board.cb_cgArray[s.a].item->getValue() == Constants::colorfulFruit ||
+                              pb.board.cb_cgArray[s.b].item->getValue() == Constants::colorfulFruit;
+            EXPECT_EQ(s.bomb, bomb);
+            if (bomb) ++bombSwaps;
+        }
+        ASSERT_EQ(pairs, bruteForceMoves(pb.board.cb_cgArray));
+    }
+    EXPECT_GT(boards, 300);
+    EXPECT_GT(bombSwaps, 0);
+}

@@ -265,20 +265,11 @@ inline void putPiece(BoardModel& board, int cell, int value) {
     p.cg_move_status = BoardCode::isEggPiece(value) ? WAIT_MERGER : WAIT_STATUS;
 }
 
-/// Applies one pass's lists in the turn driver's order: removal list (with the cells the last drop
-/// left empty), eggs, flowers, harvest and drop, pails, node animations. The moves are not started
-/// (cb_moveSortTag still shows the cells receiving a piece); call playAllDropAnim after.
+/// Applies one pass's lists as the turn driver does (BoardModel::applyRemoval, then the node
+/// animations). The moves are not started (cb_moveSortTag still shows the cells receiving a
+/// piece); call playAllDropAnim after.
 inline void applyRemoval(BoardModel& board, const EliminateLists& lists) {
-    std::vector<int> remove = lists.removeListIndex;
-    remove.insert(remove.end(), board.cb_remainPreRemoveListIndex.begin(), board.cb_remainPreRemoveListIndex.end());
-    std::sort(remove.begin(), remove.end(), std::greater<int>());
-    board.cb_removelistIndex = remove;
-    board.cb_soundIndexList = lists.soundListIndex;
-    board.UpdateEggsStatus(lists.eggListIndex);
-    board.UpdateFlower(lists.flowerListIndex);
-    board.GroupDropSource();
-    board.dealDropDataUpdates();
-    board.UpdatePailStatus(lists.flowerListIndex);
+    board.applyRemoval(lists);
     board.FlowerOrPailAnimation();
 }
 

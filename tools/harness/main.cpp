@@ -4,6 +4,8 @@
 // game's tree dump, print a grid, check the stage table. See docs/harness.md.
 #include "BoardLog.h"
 #include "BoardModel.h"
+#include "BoardSimulator.h"
+#include "DriverGame.h"
 #include "EliminateLogic.h"
 #include "FriuteEliminate.h"
 #include "GameScreen.h"
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -41,10 +44,12 @@ const char* const kUsage =
     "  resolve --board FILE --swap A B [--seed S] [--bonus L]   a swap through the whole turn\n"
     "  moves   --board FILE                               possible swaps and the hint list\n"
     "  shuffle --board FILE [--seed S]                    a shuffle plan and the board after it\n"
-    "  play    --stage N [--stages FILE] [--seed S] (--swap A B)... [--auto K]\n"
+    "  play    --stage N [--stages FILE] [--seed S] (--swap A B)... [--auto K] [--pick P] [--json]\n"
     "          whole turns through the real turn driver, headless: the given swaps, then K turns\n"
-    "          of the first swap that makes a line; the board and tallies after each turn;\n"
-    "          --shots DIR saves a picture 0.3 s into each turn and one when it is over\n"
+    "          of the first swap that makes a line (--pick random:R: a random one); the board and\n"
+    "          tallies after each turn (--json: one JSON line per turn); --shots DIR saves a\n"
+    "          picture 0.3 s into each turn and one when it is over\n"
+    "  sim     the same options but --shots: the same game on the simulator\n"
     "  dump    FILE [--name N] [--depth D]                a JSON value as the game's tree dump\n"
     "  grid    FILE                                       a JSON list of rows through print2_DArray\n"
     "  validate-stages [FILE]                             checks a stage table (default: the game's)\n"
@@ -70,6 +75,9 @@ struct Options {
     std::vector<std::pair<int, int>> swaps;  // every --swap, in order (play)
     int autoTurns = 0;
     std::optional<std::string> shots;  // play: a folder for pictures of each turn
+    bool json = false;                 // play, sim: one JSON line per turn
+    bool pickRandom = false;           // play, sim: --auto picks a random legal swap
+    std::uint64_t pickSeed = 1;
     std::vector<std::string> files;  // the positional FILE of dump, grid and validate-stages
     std::string name = "<var>";
     int depth = 99;
@@ -121,7 +129,21 @@ Options parseOptions(int argc, char** argv) {
             o.swaps.emplace_back(x, y);
         } else if (a == "--shots" && o.command == "play") {
             o.shots = value(i);
-        } else if (a == "--auto" && o.command == "play") {
+        } else if (a == "--json" && (o.command == "play" || o.command == "sim")) {
+            o.json = true;
+        } else if (a == "--pick" && (o.command == "play" || o.command == "sim")) {
+            const std::string how = value(i);
+            if (how == "first") {
+                o.pickRandom = false;
+            } else if (how.rfind("random:", 0) == 0) {
+                o.pickRandom = true;
+                const int seed = parseInt("--pick", how.substr(7));
+                if (seed < 0) throw UsageError("--pick random:R needs R of 0 or more");
+                o.pickSeed = static_cast<std::uint64_t>(seed);
+            } else {
+                throw UsageError("--pick is first or random:R");
+            }
+        } else if (a == "--auto" && (o.command == "play" || o.command == "sim")) {
             o.autoTurns = parseInt(a, value(i));
             if (o.autoTurns < 0) throw UsageError("--auto must not be negative");
         } else if (a == "--name" && o.command == "dump") {
@@ -489,28 +511,6 @@ void swapBack(BoardModel& board, int a, int b) {
     }
 }
 
-// Every legal swap that makes a line or sets off a colour bomb, ascending (the smaller cell first).
-std::vector<std::pair<int, int>> possibleSwaps(const BoardModel& board) {
-    std::vector<std::pair<int, int>> out;
-    FriuteEliminate finder;
-    for (int a = 1; a <= 64; ++a) {
-        for (int b : {a + 1, a + 8}) {
-            if (!neighbours(a, b)) continue;
-            const BoardCell& ca = board.cb_cgArray[a];
-            const BoardCell& cb = board.cb_cgArray[b];
-            if (!swappable(ca) || !swappable(cb)) continue;
-            if (ca.item->getValue() == Constants::colorfulFruit || cb.item->getValue() == Constants::colorfulFruit) {
-                out.emplace_back(a, b);
-                continue;
-            }
-            CellArray copy = board.cb_cgArray;
-            std::swap(copy[a].item, copy[b].item);
-            if (finder.check(copy).first) out.emplace_back(a, b);
-        }
-    }
-    return out;
-}
-
 // --- the resolution host: records what the model hands out -------------------------------------
 
 class RecordingLayer final : public BoardAnimationLayer {
@@ -769,99 +769,184 @@ const std::string& needBoard(const Options& o) {
 
 // Plays turns on the real stage stack (board, animation layer, layouts, pools) on a stepped
 // headless clock, swapping by synthetic touches, and prints the board after each turn.
-int playTurns(const Options& o) {
-    if (!o.stage) throw UsageError("play needs --stage N");
-    StageRecord stage;
-    if (o.stages) {
-        stage = loadStage(*o.stages, *o.stage);
-    } else {
-        StageTable table;
-        if (!table.loadDefault()) throw InputError("the game's stage table did not load");
-        auto record = table.stageInfoForId(*o.stage);
-        if (!record) throw InputError("no stage " + std::to_string(*o.stage));
-        stage = *record;
-    }
-    engine::DirectorConfig config = GameScreen::logicOnly();
-    config.render = o.shots.has_value();
-    engine::Director director(config);
-    auto scene = engine::Scene::create();
-    director.runWithScene(scene);
-    PcgBoardRandom random(o.seed);
-    StageBoardHost host(stage, &random);
-    scene->addChild(host.layer());
-    FruitChessBox& board = host.board();
-    board.CheckChessBoxDied();
+// --- whole games: play (the real turn driver) and sim (the simulator) ---------------------------
 
-    auto settle = [&] {
-        for (int i = 0; i < 600; ++i) {  // a minute of play at most
-            director.stepSeconds(0.1);
-            if (board.isIdle() && !board.getLockScreen()) {
-                director.stepSeconds(0.5);
-                if (board.isIdle() && !board.getLockScreen()) return true;
-            }
-            if (board.isSettled() && i > 50) return true;
-        }
-        return false;
-    };
+StageRecord stageOf(const Options& o) {
+    if (!o.stage) throw UsageError(o.command + " needs --stage N");
+    if (o.stages) return loadStage(*o.stages, *o.stage);
+    StageTable table;
+    if (!table.loadDefault()) throw InputError("the game's stage table did not load");
+    auto record = table.stageInfoForId(*o.stage);
+    if (!record) throw InputError("no stage " + std::to_string(*o.stage));
+    return *record;
+}
+
+// One game, on either player of the rules: the real driver or the simulator. Both print the same
+// lines, so their outputs compare line for line.
+class TurnGame {
+public:
+    virtual ~TurnGame() = default;
+    virtual const BoardModel& model() = 0;
+    /// The board waits for the player (the pig's chance on a stealing stage); false: no rest.
+    virtual bool idle() = 0;
+    /// The swap; false when the board never came to rest after it.
+    virtual bool swap(int a, int b) = 0;
+    virtual bool over() = 0;
+    /// "won", "lost", "hero mode" or "playing".
+    virtual std::string end() = 0;
+};
+
+class DriverTurnGame final : public TurnGame {
+public:
+    DriverTurnGame(const StageRecord& stage, std::uint64_t seed, bool render) : game(stage, seed, render) {}
+    const BoardModel& model() override { return game.board(); }
+    bool idle() override { return game.idle(); }
+    bool swap(int a, int b) override { return game.playSwap(a, b); }
+    bool over() override { return game.settled(); }
+    std::string end() override {
+        if (game.won()) return "won";
+        if (game.lost()) return "lost";
+        return game.board().cb_isEnterHeroMode ? "hero mode" : "playing";
+    }
+    DriverGame game;
+};
+
+class SimTurnGame final : public TurnGame {
+public:
+    SimTurnGame(const StageRecord& stage, std::uint64_t seed) : sim(stage, seed) {}
+    const BoardModel& model() override { return sim.board(); }
+    bool idle() override {
+        sim.idle();
+        return true;
+    }
+    bool swap(int a, int b) override {
+        sim.playSwap(a, b);
+        return true;
+    }
+    bool over() override { return sim.isOver(); }
+    std::string end() override {
+        if (sim.isOver()) return sim.outcome() == SimOutcome::Won ? "won" : "lost";
+        return sim.heroMode() ? "hero mode" : "playing";
+    }
+    BoardSimulator sim;
+};
+
+json turnJson(int turn, std::optional<std::pair<int, int>> swap, bool charged, TurnGame& game) {
+    const BoardModel& board = game.model();
+    json out;
+    out["turn"] = turn;
+    if (swap) out["swap"] = {swap->first, swap->second};
+    out["charged"] = charged;
+    json values = json::array(), status = json::array(), counts = json::array(), ice = json::array();
+    for (int c = 1; c <= 64; ++c) {
+        const BoardCell& cell = board.cb_cgArray[c];
+        values.push_back(cell.isBlock() ? Constants::TERRAIN_BLOCK : cell.item->getValue());
+        status.push_back(cell.item->getGoodsMoveStatus());
+        counts.push_back(cell.item->getGoodsCount());
+        ice.push_back(cell.isIced());
+    }
+    out["values"] = values;
+    out["status"] = status;
+    out["counts"] = counts;
+    out["ice"] = ice;
+    json collected = json::object();
+    for (const auto& [type, row] : board.cb_HadGetItemTargets)
+        collected[std::to_string(type)] = row.amount;
+    out["collected"] = collected;
+    out["movesLeft"] = board.cb_remainNumberOfTurns;
+    out["end"] = game.end();
+    return out;
+}
+
+int playGame(const Options& o) {
+    const StageRecord stage = stageOf(o);
+    std::unique_ptr<TurnGame> game;
+    if (o.command == "play")
+        game = std::make_unique<DriverTurnGame>(stage, o.seed, o.shots.has_value());
+    else
+        game = std::make_unique<SimTurnGame>(stage, o.seed);
+    DriverGame* driver = o.command == "play" ? &static_cast<DriverTurnGame&>(*game).game : nullptr;
+
     auto printBoard = [&](const std::string& heading) {
         printLine(heading);
-        harness::print2_DArray(valueGrid(board), printLine);
+        harness::print2_DArray(valueGrid(game->model()), printLine);
         std::ostringstream line;
-        line << "moves left " << board.cb_remainNumberOfTurns << "; collected";
+        line << "moves left " << game->model().cb_remainNumberOfTurns << "; collected";
         for (const ItemTarget& need : stage.level.itemTargets) {
             if (need.amount == 0) continue;
-            line << " " << need.type << ": " << board.cb_HadGetItemTargets[need.type].amount << "/" << need.amount;
+            auto got = game->model().cb_HadGetItemTargets.find(need.type);
+            line << " " << need.type << ": " << (got == game->model().cb_HadGetItemTargets.end() ? 0 : got->second.amount)
+                 << "/" << need.amount;
         }
-        if (board.cb_isEnterHeroMode) line << "; hero mode";
-        if (host.wins) line << "; won";
-        if (host.losses) line << "; lost";
+        const std::string end = game->end();
+        if (end != "playing") line << "; " << end;
         printLine(line.str());
     };
-    auto touchSwap = [&](int a, int b) {
-        engine::TouchDispatcher& touches = director.touchDispatcher();
-        const engine::Vec2 pa = host.cellPoint(a), pb = host.cellPoint(b);
-        touches.touchBegan(engine::Touch{1, pa, pa, pa});
-        director.stepFrame(1.f / 60);
-        touches.touchMoved(engine::Touch{1, pb, pa, pa});
-        touches.touchEnded(engine::Touch{1, pb, pb, pa});
+    auto report = [&](int turn, std::optional<std::pair<int, int>> swap, bool charged, bool rested) {
+        if (o.json) {
+            std::cout << turnJson(turn, swap, charged, *game).dump() << "\n";
+            return;
+        }
+        if (!swap) {
+            printBoard("start");
+            return;
+        }
+        std::ostringstream heading;
+        heading << "turn " << turn << ": swap " << swap->first << " " << swap->second << " "
+                << (charged ? "charged" : "not charged");
+        if (!rested) heading << " (did not come to rest)";
+        printBoard(heading.str());
     };
 
-    if (!settle()) throw InputError("the stage never came to rest");
-    printBoard("start");
-    std::vector<std::pair<int, int>> plan = o.swaps;
+    // Each report shows the board as the player finds it: after the pig has had its chance.
+    report(0, std::nullopt, false, game->idle());
+    PcgBoardRandom picks(o.pickSeed);
     int turn = 0;
     auto playOne = [&](std::pair<int, int> swap) {
         ++turn;
-        const int before = board.cb_remainNumberOfTurns;
-        touchSwap(swap.first, swap.second);
-        if (o.shots) {
-            director.stepSeconds(0.3);
-            director.saveScreenshot(*o.shots + "/turn" + std::to_string(turn) + "-during.png");
+        const int before = game->model().cb_remainNumberOfTurns;
+        if (!game->model().isSwappable(swap.first) || !game->model().isSwappable(swap.second))
+            BoardLog::warning("harness: turn " + std::to_string(turn) + " swaps a cell that refuses it");
+        bool rested = true;
+        if (driver && o.shots) {
+            // The pictures: 0.3 s into the turn, then once it is over.
+            engine::TouchDispatcher& touches = driver->director().touchDispatcher();
+            StageBoardHost& host = const_cast<StageBoardHost&>(driver->host());
+            const engine::Vec2 pa = host.cellPoint(swap.first), pb = host.cellPoint(swap.second);
+            touches.touchBegan(engine::Touch{1, pa, pa, pa});
+            driver->director().stepFrame(1.f / 60);
+            touches.touchMoved(engine::Touch{1, pb, pa, pa});
+            touches.touchEnded(engine::Touch{1, pb, pb, pa});
+            driver->director().stepSeconds(0.3);
+            driver->director().saveScreenshot(*o.shots + "/turn" + std::to_string(turn) + "-during.png");
+            rested = driver->settle();
+            driver->director().saveScreenshot(*o.shots + "/turn" + std::to_string(turn) + "-after.png");
+        } else {
+            rested = game->swap(swap.first, swap.second);
         }
-        const bool rested = settle();
-        if (o.shots) director.saveScreenshot(*o.shots + "/turn" + std::to_string(turn) + "-after.png");
-        std::ostringstream heading;
-        heading << "turn " << turn << ": swap " << swap.first << " " << swap.second << " "
-                << (board.cb_remainNumberOfTurns < before ? "charged" : "not charged");
-        if (!rested) heading << " (did not come to rest)";
-        printBoard(heading.str());
+        const bool charged = game->model().cb_remainNumberOfTurns < before;
+        rested = game->idle() && rested;
+        report(turn, swap, charged, rested);
         return rested;
     };
-    for (const auto& swap : plan)
-        if (!playOne(swap) || board.isSettled()) return 0;
-    for (int k = 0; k < o.autoTurns && !board.isSettled(); ++k) {
-        const auto swaps = possibleSwaps(board);
+    for (const auto& swap : o.swaps)
+        if (!playOne(swap) || game->over()) return 0;
+    std::vector<BoardSwap> swaps;
+    for (int k = 0; k < o.autoTurns && !game->over(); ++k) {
+        game->model().legalSwaps(swaps);
         if (swaps.empty()) {
             printLine("no swap makes a line");
             break;
         }
-        if (!playOne(swaps.front())) break;
+        const std::size_t pick =
+            o.pickRandom ? static_cast<std::size_t>(picks.nextInt(0, static_cast<int>(swaps.size()) - 1)) : 0;
+        if (!playOne({swaps[pick].a, swaps[pick].b})) break;
     }
     return 0;
 }
 
 int run(const Options& o) {
-    if (o.command == "play") return playTurns(o);
+    if (o.command == "play" || o.command == "sim") return playGame(o);
     PcgBoardRandom random(o.seed);
     BoardModel board(random);
     if (o.command == "build") {
@@ -893,8 +978,10 @@ int run(const Options& o) {
         json out;
         out["hasMove"] = board.cb_isChessboxDied;
         json swaps = json::array();
-        for (auto [a, b] : possibleSwaps(board))
-            swaps.push_back({a, b});
+        std::vector<BoardSwap> legal;
+        board.legalSwaps(legal);
+        for (const BoardSwap& swap : legal)
+            swaps.push_back({swap.a, swap.b});
         out["swaps"] = swaps;
         out["hints"] = hintsJson(board.cb_PreTipsList);
         std::cout << out.dump(2) << "\n";

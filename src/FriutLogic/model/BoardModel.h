@@ -56,6 +56,16 @@ enum class StageEnd {
     HeroModePlaysOn, // met again in hero mode: the turn goes on (the bonus follows)
 };
 
+/// A swap of two orthogonal neighbours, the smaller cell first; `bomb` when one of them holds the
+/// colour bomb (the swap sets it off instead of making lines).
+struct BoardSwap {
+    int a = 0;
+    int b = 0;
+    bool bomb = false;
+
+    bool operator==(const BoardSwap&) const = default;
+};
+
 /// Width and height of one cell in board-layer units.
 struct GridSize {
     float width = 80;
@@ -68,6 +78,10 @@ public:
     /// A board that draws its random pieces from `random` (which must outlive it).
     explicit BoardModel(BoardRandom& random);
     virtual ~BoardModel() = default;
+    /// A copy of the board's whole state. It points at the same random source, presenter, hooks and
+    /// checker as the original; the simulator re-points its copies.
+    BoardModel(const BoardModel&) = default;
+    BoardModel& operator=(const BoardModel&) = default;
 
     /// The drawing side; null builds the board headless. Not owned; must outlive the board.
     void setPresenter(BoardPresenter* presenter) { m_presenter = presenter; }
@@ -243,6 +257,10 @@ public:
     /// that still holds a movable piece (a radish, or what a shuffle put there since the list was
     /// built). Answers the cell taken, or nothing.
     std::optional<int> stealCell(std::optional<int> cell);
+    /// The steal of the idle board's timer: the pig takes a listed radish (stealCell without a
+    /// cell); the pig's cell stops every line through it, so a board left without a move is
+    /// shuffled. Answers the cell taken, or nothing.
+    std::optional<int> stealWhileIdle();
     /// Whether the removal being applied touches the pig's cell orthogonally; stuns it if so.
     bool hitStunPig();
     /// The end of the pig's run: its cell is cleared without a harvest and refilled.
@@ -255,6 +273,9 @@ public:
     /// Whether the swap input takes the cell's piece: not a block, not iced, neither fixed nor
     /// removed.
     bool isSwappable(int cell) const;
+    /// Every swap the input takes that makes a line or sets off a colour bomb, by the smaller cell,
+    /// the right neighbour before the one below. Read on a board at rest (no line on it).
+    void legalSwaps(std::vector<BoardSwap>& out) const;
     /// The player's swap of the dragged piece at `sel` with `dest`: the board locks and is busy, the
     /// pieces exchange cells and logical positions (one path point each) and each cell's ground
     /// converts its new fruit (dirt soils, lawn cleans; the picture stays).

@@ -214,6 +214,12 @@ std::optional<int> BoardModel::stealCell(std::optional<int> cell) {
     return taken;
 }
 
+std::optional<int> BoardModel::stealWhileIdle() {
+    const std::optional<int> taken = stealCell(std::nullopt);
+    if (taken && !getLockScreen()) CheckChessStatus();
+    return taken;
+}
+
 bool BoardModel::hitStunPig() {
     const int pig = cb_pigIndex;
     if (!CellArray::isCell(pig)) return false;

@@ -4,6 +4,7 @@
 // Both call these, so the game and the bots play by one copy of each rule.
 #include "BoardLog.h"
 #include "BoardModel.h"
+#include "FriuteEliminate.h"
 #include "ResultRules.h"
 
 #include <algorithm>
@@ -25,6 +26,20 @@ bool BoardModel::isSwappable(int cell) const {
     if (!CellArray::isCell(cell)) return false;
     const BoardCell& c = cb_cgArray[cell];
     return !c.isBlock() && !refusesSwap(c.item->getGoodsMoveStatus());
+}
+
+void BoardModel::legalSwaps(std::vector<BoardSwap>& out) const {
+    out.clear();
+    for (int a = 1; a <= CellArray::kCells; ++a) {
+        if (!isSwappable(a)) continue;
+        const bool bombA = cb_cgArray[a].item->getValue() == Constants::colorfulFruit;
+        for (int b : {a + 1, a + 8}) {
+            if (b > CellArray::kCells || (b == a + 1 && a % 8 == 0)) continue;
+            if (!isSwappable(b)) continue;
+            const bool bomb = bombA || cb_cgArray[b].item->getValue() == Constants::colorfulFruit;
+            if (bomb || FriuteEliminate::swapMakesLine(cb_cgArray, a, b)) out.push_back(BoardSwap{a, b, bomb});
+        }
+    }
 }
 
 void BoardModel::exchangePieces(int a, int b) {

@@ -17,6 +17,36 @@ int FriuteEliminate::getStatueByIndex(int cell) const {
     return m_cells && CellArray::isCell(cell) ? (*m_cells)[cell].item->getValue() : 0;
 }
 
+int FriuteEliminate::gridValueOf(const BoardCell& c) {
+    const CustomGoodsSprite& piece = *c.item;
+    const int value = piece.getValue();
+    if (c.isBlock() || piece.getGoodsMoveStatus() == CLEAR_STATUS) return 0;
+    // The pig's cell: its hidden bomb value is no piece that can join a line.
+    if (value == Constants::colorfulFruit && piece.getGoodsMoveStatus() == UNABLE_MOVE_STATUS) return 0;
+    if (value == Constants::GOODSTYPE_FLOWERS || value == Constants::GOODSTYPE_PAIL) return 0;
+    if (value >= 7 && value <= 12) return value - 6;
+    return value;
+}
+
+bool FriuteEliminate::swapMakesLine(const CellArray& cells, int a, int b) {
+    const int va = gridValueOf(cells[b]);  // what stands at a after the swap
+    const int vb = gridValueOf(cells[a]);
+    auto valueAt = [&](int cell) { return cell == a ? va : cell == b ? vb : gridValueOf(cells[cell]); };
+    auto lineThrough = [&](int cell, int v) {
+        if (v == 0) return false;
+        const int row = (cell - 1) / 8, column = (cell - 1) % 8;
+        int across = 1;
+        for (int c = column - 1; c >= 0 && valueAt(row * 8 + c + 1) == v; --c) ++across;
+        for (int c = column + 1; c < 8 && valueAt(row * 8 + c + 1) == v; ++c) ++across;
+        if (across >= 3) return true;
+        int down = 1;
+        for (int r = row - 1; r >= 0 && valueAt(r * 8 + column + 1) == v; --r) ++down;
+        for (int r = row + 1; r < 8 && valueAt(r * 8 + column + 1) == v; ++r) ++down;
+        return down >= 3;
+    };
+    return lineThrough(a, va) || lineThrough(b, vb);
+}
+
 void FriuteEliminate::init() {
     for (auto& row : mapArray)
         row.fill(0);
@@ -47,22 +77,16 @@ void FriuteEliminate::initMap() {
         const CustomGoodsSprite& piece = *c.item;
         const int value = piece.getValue();
         auto [row, column] = get2_DIndex(cell);
-        int grid = 0;
-        if (c.isBlock() || piece.getGoodsMoveStatus() == CLEAR_STATUS) {
-            grid = 0;
-        } else if (value == Constants::colorfulFruit && piece.getGoodsMoveStatus() == UNABLE_MOVE_STATUS) {
-            grid = 0;  // the pig's cell: its hidden bomb value is no piece that can join a line
-        } else if (value == Constants::GOODSTYPE_FLOWERS || value == Constants::GOODSTYPE_PAIL) {
-            saveFlower(cell);
+        const int grid = gridValueOf(c);
+        if (grid == 0) {
+            if (!c.isBlock() && piece.getGoodsMoveStatus() != CLEAR_STATUS &&
+                (value == Constants::GOODSTYPE_FLOWERS || value == Constants::GOODSTYPE_PAIL))
+                saveFlower(cell);
         } else if (value >= 1 && value <= 6) {
-            grid = value;
             if (!c.isIced()) saveFirute(value, cell);
         } else if (value >= 7 && value <= 12) {
-            grid = value - 6;  // a dirty fruit matches its clean kind
             dirtyArray[static_cast<std::size_t>(cell)] = true;
             m_dirtyList.push_back(cell);
-        } else {
-            grid = value;  // eggs match equal eggs only, bombs only bombs
         }
         mapArray[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = grid;
     }

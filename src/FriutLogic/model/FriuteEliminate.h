@@ -39,6 +39,14 @@ public:
     /// The piece value of a cell of the stored board.
     int getStatueByIndex(int cell) const;
 
+    /// What a cell adds to a line: 0 for a block, an emptied cell, the pig's cell, a flower or a
+    /// pail; a fruit its kind (a dirty fruit matches its clean kind); any other piece its value
+    /// (eggs match equal eggs only, bombs only bombs).
+    static int gridValueOf(const BoardCell& c);
+    /// Whether swapping the pieces of two neighbouring cells of a board without a line makes one:
+    /// what a whole check after the swap would find, read from the lines through the two cells.
+    static bool swapMakesLine(const CellArray& cells, int a, int b);
+
     /// Cell of a grid place: (8 − row) × 8 + column; 0 for the sentinel row or column 9.
     static constexpr int getRealIndex(int row, int column) {
         return (row == 9 || column == 9) ? 0 : (8 - row) * 8 + column;

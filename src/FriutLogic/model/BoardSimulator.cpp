@@ -1,0 +1,237 @@
+#include "BoardSimulator.h"
+
+#include "TeachInfo.h"
+
+BoardSimulator::BoardSimulator(const StageRecord& stage, std::uint64_t seed, SimulatorOptions options)
+    : m_random(seed), m_options(options) {
+    bind();
+    m_tutorialRunning = options.tutorialPending && TeachInfo().count(stage.id) != 0;
+    BoardInitArgs args;
+    args.stageId = stage.id;
+    args.stealType = stage.level.stealType;
+    args.NumberOfTurns = stage.level.numberOfTurns + options.extraMoves;
+    args.IsUsedBomb = options.usedBomb;
+    m_board.initData(args, stage);
+    m_board.initUI();
+    m_logic.init(m_board);
+    checkChessStatus();
+}
+
+BoardSimulator::BoardSimulator(const BoardSimulator& other)
+    : m_random(other.m_random),
+      m_board(other.m_board),
+      m_options(other.m_options),
+      m_outcome(other.m_outcome),
+      m_settled(other.m_settled),
+      m_tutorialRunning(other.m_tutorialRunning),
+      m_movesUsed(other.m_movesUsed),
+      m_shuffles(other.m_shuffles) {
+    bind();
+}
+
+BoardSimulator& BoardSimulator::operator=(const BoardSimulator& other) {
+    if (this == &other) return *this;
+    m_random = other.m_random;
+    m_board = other.m_board;
+    m_options = other.m_options;
+    m_outcome = other.m_outcome;
+    m_settled = other.m_settled;
+    m_tutorialRunning = other.m_tutorialRunning;
+    m_movesUsed = other.m_movesUsed;
+    m_shuffles = other.m_shuffles;
+    bind();
+    return *this;
+}
+
+void BoardSimulator::bind() {
+    // A copied board still points at the other simulator's stream and hooks.
+    m_board.setRandom(m_random);
+    m_board.setTurnHooks(this);
+    m_board.setStageHooks(this);
+    m_board.setPresenter(nullptr);
+    m_board.setAnimationLayer(nullptr);
+    m_board.setCheckEliminableListener(nullptr);
+    m_board.setLookRandom(nullptr);
+    m_board.callbackListener = nullptr;
+    m_logic.tmpFruitChessBox = &m_board;
+    m_logic.source_cb_cgArray = &m_board.cb_cgArray;
+    m_logic.setHost(this);
+}
+
+int BoardSimulator::collected(int type) const {
+    auto row = m_board.cb_HadGetItemTargets.find(type);
+    return row == m_board.cb_HadGetItemTargets.end() ? 0 : row->second.amount;
+}
+
+bool BoardSimulator::isTutorialPending(int stageId) const {
+    return m_options.tutorialPending && TeachInfo().count(stageId) != 0;
+}
+
+// --- moves end at once ----------------------------------------------------------------------
+
+void BoardSimulator::runGoodsMoveAction(int cell, const MoveKind&) {
+    // Only the falls come here (the simulator makes the swaps itself): the piece lands.
+    m_board.cb_cgArray[cell].item->cleanMovePath();
+    m_board.landAfterFall(cell);
+}
+
+void BoardSimulator::RefreshGoodsMoveAction(int cell) {
+    m_board.cb_cgArray[cell].item->cleanMovePath();
+    m_board.landAfterShuffle(cell);
+    if (m_board.step < m_board.animAccount) {
+        ++m_board.step;
+        return;
+    }
+    ++m_shuffles;
+    m_board.ResetChessModeStatus();
+}
+
+void BoardSimulator::checkChessStatus() { m_board.CheckChessStatus(); }
+
+// --- swaps ----------------------------------------------------------------------------------
+
+void BoardSimulator::legalSwaps(std::vector<BoardSwap>& out) const {
+    out.clear();
+    if (!m_settled) m_board.legalSwaps(out);
+}
+
+std::vector<BoardSwap> BoardSimulator::legalSwaps() const {
+    std::vector<BoardSwap> out;
+    legalSwaps(out);
+    return out;
+}
+
+void BoardSimulator::idle() {
+    if (m_settled) return;
+    const bool stealing = m_board.stealType && *m_board.stealType == Constants::RabbitStealMode;
+    // The steal timer's own conditions (FruitChessBox's timer).
+    if (!stealing || !m_board.rabbitIsFlee || !m_board.cb_turnOnceRound || m_board.getLockScreen() ||
+        m_board.getChessModeStatus() != Constants::ChessNormalMode)
+        return;
+    m_board.CleanPreTipsFruit();
+    m_board.stealWhileIdle();
+}
+
+// --- the turn -------------------------------------------------------------------------------
+// The driver's road, step for step (FruitChessBox::exchangeFruitFinish, DropCallbackFunction,
+// DropCallbackFunctionByEliminate with its four paths, DropCallbackForDataUI, the turn end and
+// TurnOnceFinish); every wait is over at once.
+
+bool BoardSimulator::check(bool first) {
+    m_board.flagFirstClear = first;
+    return m_logic.doEliminate(m_board.cb_cgArray, first);
+}
+
+void BoardSimulator::applyPass(const EliminateLists& lists) {
+    m_logic.createAnimation();
+    m_board.applyRemoval(lists);
+    // The timeline plays through, the pieces fly, then fall (and land).
+    m_board.GainFruitAnimation();
+}
+
+std::optional<SimTurn> BoardSimulator::playSwap(int a, int b) {
+    if (m_settled || !CellArray::isCell(a) || !CellArray::isCell(b)) return std::nullopt;
+    const bool neighbours = b == a + 8 || b == a - 8 || (b == a + 1 && a % 8 != 0) || (b == a - 1 && b % 8 != 0);
+    if (!neighbours || !m_board.isSwappable(a) || !m_board.isSwappable(b)) return std::nullopt;
+    if (m_board.getLockScreen() || !m_board.isIdle()) return std::nullopt;
+
+    SimTurn turn;
+    m_board.CleanPreTipsFruit();
+    m_board.beginSwap(a, b);
+
+    // The swap's two moves end.
+    bool found = false;
+    bool first = false;
+    EliminateLists bomb;
+    if (const std::optional<int> bombCell = m_board.swappedBombCell()) {
+        turn.bomb = true;
+        m_board.landAfterSwap(a);
+        m_board.landAfterSwap(b);
+        if (std::optional<EliminateLists> blast = m_logic.boom9Lists(*bombCell)) {
+            found = true;
+            bomb = std::move(*blast);
+        }
+    } else {
+        first = true;
+        found = check(true);
+    }
+    const EliminateLists* lists = turn.bomb ? &bomb : &m_logic.tmpEliminateFriuteArray;
+
+    for (;;) {
+        m_board.flagFirstClear = false;
+        if (found && first) {
+            // (a) The swap made lines: the move is charged, the swap's land effects run.
+            m_board.chargeMove();
+            ++m_movesUsed;
+            turn.charged = true;
+            m_board.landAfterSwap(a);
+            m_board.landAfterSwap(b);
+            m_board.cb_currentSelectitemIndex = -1;
+            m_board.destItemIndex = -1;
+        } else if (found) {
+            // (b) A cascade or the bomb's blast.
+            m_board.cb_PreTipsList.clear();
+        } else if (first) {
+            // (d) No line: the pieces go back and nothing is charged.
+            m_board.swapPiecesBack();
+            m_board.SetEveryRoundFinish(true);
+            m_board.lockScreen(false);
+            turn.swappedBack = true;
+            return turn;
+        } else {
+            // (c) The turn ends; a pig that runs off refills its cell and the checks go on.
+            turn.gained = m_board.cb_turnOnceGainCount;
+            if (!turnEnd()) return turn;
+            found = check(false);
+            first = false;
+            lists = &m_logic.tmpEliminateFriuteArray;
+            continue;
+        }
+        ++turn.passes;
+        applyPass(*lists);
+        found = check(false);
+        first = false;
+        lists = &m_logic.tmpEliminateFriuteArray;
+    }
+}
+
+bool BoardSimulator::turnEnd() {
+    m_board.rebuildOrangeIndexList();
+    const StageEnd end = m_board.stageEndTest(m_tutorialRunning);
+    if (end != StageEnd::PlayOn) m_tutorialRunning = false;
+    switch (end) {
+        case StageEnd::Settle:
+            m_settled = true;
+            m_outcome = m_board.checkFinishMission() ? SimOutcome::Won : SimOutcome::Lost;
+            if (m_board.getLockScreen()) m_board.lockScreen(false);
+            return false;
+        case StageEnd::SettleAndPlayOn:
+            m_settled = true;
+            m_outcome = SimOutcome::Won;
+            break;
+        case StageEnd::HeroModeStarts:
+            // The hero banner's end finishes the turn.
+            m_board.cb_isFlagTipsEnterHero = false;
+            m_outcome = SimOutcome::Won;
+            break;
+        case StageEnd::HeroModePlaysOn:
+        case StageEnd::PlayOn:
+            break;
+    }
+    if (const std::optional<int> pig = m_board.pigRunsOff()) {
+        m_board.pigFleeRefill(*pig);
+        return true;
+    }
+    turnOnceFinish();
+    return false;
+}
+
+void BoardSimulator::turnOnceFinish() {
+    m_board.SetEveryRoundFinish(true);
+    m_board.lockScreen(false);
+    if (m_board.cb_isEnterHeroMode) {
+        m_logic.heroBonus();
+        if (m_board.getLockScreen()) m_board.lockScreen(false);
+    }
+    checkChessStatus();
+}

@@ -1,0 +1,126 @@
+// The whole turn on the board model with no engine, no timers and no drawing: a swap runs through
+// the same rule code as the game's turn driver (FruitChessBox), in the driver's order, all at once
+// — match passes, the colour bomb's blast, land effects, growth and soiling, eggs, flowers, pails
+// and water, ice, the drop and refill, the pig, the stage-end test, hero mode and its bonus, the
+// possible-move check and the shuffle. What the driver adds on top is timing and pictures.
+//
+// A simulator is a plain value: copying one (or assigning one to another of the same stage)
+// copies the position, the random stream included, so a bot can try every swap from one spot.
+#pragma once
+
+#include "BoardModel.h"
+#include "BoardRandom.h"
+#include "EliminateLogic.h"
+#include "StageRecord.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+/// How a simulated stage stands.
+enum class SimOutcome {
+    Playing,  // moves left, targets not met
+    Won,      // targets met (hero mode may still play the remaining moves)
+    Lost,     // moves used up with targets unmet
+};
+
+/// What one swap did.
+struct SimTurn {
+    bool charged = false;      // a line was made: one move spent
+    bool swappedBack = false;  // no line: the pieces went back, nothing spent
+    bool bomb = false;         // the colour bomb went off (or had nothing to blast)
+    int passes = 0;            // match passes that removed something (the bomb's blast counts)
+    int gained = 0;            // target units collected during the turn (its praise count)
+};
+
+/// How the simulated game is set up.
+struct SimulatorOptions {
+    /// The stage is played for the first time: its tutorial is due (stage 6's bomb on cell 36,
+    /// stage 138's pig on cell 38) and runs until the first turn end that meets the targets or
+    /// uses up the moves (which then settles at once instead of starting hero mode).
+    bool tutorialPending = false;
+    /// Moves added before the start (the five-moves item).
+    int extraMoves = 0;
+    /// A colour bomb item was brought into the stage.
+    bool usedBomb = false;
+};
+
+/// The simulator of one stage.
+class BoardSimulator final : private EliminateHost, private BoardTurnHooks, private BoardStageHooks {
+public:
+    /// Builds the stage's board from `seed` (the board's stream) as the game does: construction,
+    /// start fill and start rules, then the possible-move check (a dead start board shuffles).
+    BoardSimulator(const StageRecord& stage, std::uint64_t seed, SimulatorOptions options = {});
+    BoardSimulator(const BoardSimulator& other);
+    /// Takes over another simulator's position (cheap once both exist: no allocation).
+    BoardSimulator& operator=(const BoardSimulator& other);
+    ~BoardSimulator() override = default;
+
+    /// The board (read it; play it through playSwap and idle).
+    const BoardModel& board() const { return m_board; }
+    /// The board to place pieces on before play (tools and tests set up positions this way).
+    BoardModel& setUpBoard() { return m_board; }
+    /// The stage's record.
+    const StageRecord& stage() const { return m_board.stageInfoData; }
+    /// Where the game stands.
+    SimOutcome outcome() const { return m_outcome; }
+    /// Whether the stage has been settled (won or lost): no more turns.
+    bool isOver() const { return m_settled; }
+    /// Moves left.
+    int movesLeft() const { return m_board.cb_remainNumberOfTurns; }
+    /// Moves played that cost a move.
+    int movesUsed() const { return m_movesUsed; }
+    /// Units collected for a target type (0 for a type the stage does not list).
+    int collected(int type) const;
+    /// Whether hero mode has started.
+    bool heroMode() const { return m_board.cb_isEnterHeroMode; }
+    /// Shuffles so far (start board included).
+    int shuffles() const { return m_shuffles; }
+
+    /// Every swap that makes a line or sets off a colour bomb (BoardModel::legalSwaps); none once
+    /// the game is over.
+    void legalSwaps(std::vector<BoardSwap>& out) const;
+    /// The same, answered.
+    std::vector<BoardSwap> legalSwaps() const;
+    /// The board waits for the player: on a stealing stage the pig's timer takes its chance (it
+    /// steals a radish when no pig sits). Call it before each swap to play as a player who takes
+    /// a few seconds over each move; the harness's real-driver play does the same.
+    void idle();
+    /// Plays the swap of two neighbouring cells as the player's drag, through the whole turn.
+    /// Nothing happens (and nothing is answered) when the game is over or either cell refuses a
+    /// swap.
+    std::optional<SimTurn> playSwap(int a, int b);
+
+private:
+    // EliminateHost
+    int getBonusCount() override { return 0; }
+    void addFruitNum(const std::map<int, int>&) override {}
+    bool DropCallbackFunctionByEliminate(bool found, const EliminateLists*) override { return found; }
+    void initTimeLine() override {}
+    // BoardTurnHooks: every move the board starts ends at once, and lands.
+    void scheduleOnce(float, std::function<void()> fn) override { fn(); }
+    void runGoodsMoveAction(int cell, const MoveKind& kind) override;
+    void RefreshGoodsMoveAction(int cell) override;
+    bool dropEndedWithoutMoves() override { return true; }
+    // BoardStageHooks
+    bool isTutorialPending(int stageId) const override;
+    void rabbitStealStart(int cell) override { m_board.stealCell(cell); }
+
+    void bind();
+    bool check(bool first);
+    void applyPass(const EliminateLists& lists);
+    bool turnEnd();
+    void turnOnceFinish();
+    void checkChessStatus();
+
+    PcgBoardRandom m_random;
+    BoardModel m_board{m_random};
+    EliminateLogic m_logic;
+    SimulatorOptions m_options;
+    SimOutcome m_outcome = SimOutcome::Playing;
+    bool m_settled = false;
+    bool m_tutorialRunning = false;
+    int m_movesUsed = 0;
+    int m_shuffles = 0;
+    int m_shuffleMovesLeft = 0;
+};
