@@ -71,3 +71,16 @@ std::optional<StageRecord> tryStageRecordFromJson(const nlohmann::json& j, std::
 std::optional<StageRecord> tryStageRecordFromText(const std::string& text, std::string* error = nullptr);
 /// Writes a record back in the same form the reader takes.
 nlohmann::json stageRecordToJson(const StageRecord& record);
+
+/// True when a JSON value (of any nlohmann flavour) is an integer within [lo, hi], compared at its
+/// own width: an unsigned above 2^63 never reads as a negative number, nor any as a cut-down one.
+template <class Json>
+bool jsonIntegerIn(const Json& v, long long lo, long long hi) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.template get<unsigned long long>();
+        return hi >= 0 && u <= static_cast<unsigned long long>(hi) && (lo <= 0 || u >= static_cast<unsigned long long>(lo));
+    }
+    if (!v.is_number_integer()) return false;
+    const auto n = v.template get<long long>();
+    return n >= lo && n <= hi;
+}

@@ -797,11 +797,7 @@ private:
             problem(path, "must be a whole number");
             return false;
         }
-        // An unsigned above 2^63 does not fit a long long: compare it as what it is.
-        const bool inRange = v.is_number_unsigned()
-                                 ? hi >= 0 && v.get<unsigned long long>() <= static_cast<unsigned long long>(hi)
-                                 : v.get<long long>() >= lo && v.get<long long>() <= hi;
-        if (!inRange) {
+        if (!jsonIntegerIn(v, lo, hi)) {
             problem(path, "must be " + std::to_string(lo) + " to " + std::to_string(hi) + ", not " + v.dump());
             return false;
         }

@@ -123,6 +123,9 @@ TEST(StageValidator, ReportsBrokenForm) {
     const std::vector<BrokenCase> cases{
         {"moves missing", 7, [](json& r) { r["level"].erase("numberOfTurns"); }, "level.numberOfTurns", "is missing"},
         {"moves zero", 7, [](json& r) { r["level"]["numberOfTurns"] = 0; }, "level.numberOfTurns", "must be 1 to 99"},
+        // A 0 read from a file is an unsigned number: its range is checked all the same.
+        {"moves zero, unsigned", 7, [](json& r) { r["level"]["numberOfTurns"] = 0u; }, "level.numberOfTurns",
+         "must be 1 to 99"},
         {"moves as text", 7, [](json& r) { r["level"]["numberOfTurns"] = "20"; }, "level.numberOfTurns", "whole number"},
         {"moves as fraction", 7, [](json& r) { r["level"]["numberOfTurns"] = 20.5; }, "level.numberOfTurns", "whole number"},
         {"moves of 2^64 - 1", 7, [](json& r) { r["level"]["numberOfTurns"] = UINT64_MAX; }, "level.numberOfTurns",

@@ -146,7 +146,8 @@ grep -q 'cannot be read' "$WORK/v" || fail "validate-stages of a missing file: '
 # Bad input: a usage error exits 2, a bad file 1, always with a message and never a crash.
 for args in "" "bogus" "print --seed x" "resolve --board $WORK/apples.json" "build --stages $STAGES/stage_10.json" \
     "dump" "grid" "dump $WORK/value.json --depth x" "grid $WORK/value.json --name n" \
-    "validate-stages a.json b.json" "find $WORK/apples.json"; do
+    "validate-stages a.json b.json" "find $WORK/apples.json" "build --stages x --stage 1 --seed 99999999999999999999" \
+    "build --stages x --stage 4294967297" "play --stage 1 --auto 100000"; do
     # shellcheck disable=SC2086
     "$HARNESS" $args >/dev/null 2>"$WORK/err"
     rc=$?
@@ -155,11 +156,22 @@ for args in "" "bogus" "print --seed x" "resolve --board $WORK/apples.json" "bui
 done
 echo '{"rows": ["1 2"]}' >"$WORK/short.json"
 echo '{"rows": [' >"$WORK/broken.json"
+# Hostile input: nesting that would overflow the recursive walks, endless or blocking files, cells
+# out of range, swaps of cells that are no neighbours.
+head -c 20000 /dev/zero | tr '\0' '[' >"$WORK/deep.json"
+mkfifo "$WORK/fifo.json"
+sed '0,/"count": 1,/s//"count": 11,/' "$WORK/b100.json" >"$WORK/count11.json"
+sed '0,/"status": 0,/s//"status": 7,/' "$WORK/b100.json" >"$WORK/status7.json"
+grep -q '"count": 11' "$WORK/count11.json" || fail "the count-11 board was not made"
 for args in "find --board $WORK/none.json" "find --board $WORK/short.json" "find --board $WORK/broken.json" \
     "build --stages $STAGES/stage_10.json --stage 11" "resolve --board $WORK/apples.json --swap 57 59" \
-    "dump $WORK/broken.json" "dump $WORK/none.json" "grid $WORK/value.json" "grid $WORK/broken.json"; do
+    "dump $WORK/broken.json" "dump $WORK/none.json" "grid $WORK/value.json" "grid $WORK/broken.json" \
+    "dump $WORK/deep.json" "grid $WORK/deep.json" "build --stages /dev/zero --stage 1" "find --board $WORK/fifo.json" \
+    "find --board $WORK/count11.json" "find --board $WORK/status7.json" \
+    "resolve --board $WORK/apples.json --swap 0 1" "resolve --board $WORK/apples.json --swap 64 65" \
+    "play --stage 1 --swap 1 10" "play --stage 1 --swap 0 65"; do
     # shellcheck disable=SC2086
-    "$HARNESS" $args >/dev/null 2>"$WORK/err"
+    timeout 60 "$HARNESS" $args >/dev/null 2>"$WORK/err"
     rc=$?
     [ $rc -eq 1 ] || fail "'$args': exit $rc, expected 1"
     [ -s "$WORK/err" ] || fail "'$args': no message"

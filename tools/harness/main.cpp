@@ -14,15 +14,19 @@
 #include "StageTable.h"
 #include "StageBoardHost.h"
 #include "StageValidator.h"
+#include "Settings.h"
 #include "engine/Assets.h"
 #include "engine/Director.h"
+#include "engine/FileSystem.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +39,11 @@ using json = nlohmann::ordered_json;
 namespace {
 
 constexpr int kMaxPasses = 100;  // a cascade longer than this is reported as cut short
+// Input files get the save reader's limits: 4 MiB and 32 levels of nesting (deeper JSON would
+// overflow the stack of the recursive walks of dump and grid).
+constexpr size_t kMaxInputBytes = Settings::kMaxSaveFileBytes;
+constexpr int kMaxInputDepth = Settings::kMaxSaveDepth;
+constexpr int kMaxAutoTurns = 10000;
 
 const char* const kUsage =
     "usage: plovenda-harness COMMAND [options]\n"
@@ -87,16 +96,22 @@ bool takesFile(const std::string& command) {
     return command == "dump" || command == "grid" || command == "validate-stages";
 }
 
+// A whole number in int's range, written plainly (no blanks, no "+"): anything else is refused,
+// never cut down to fit.
 int parseInt(const std::string& flag, const std::string& text) {
-    std::size_t used = 0;
-    long long v = 0;
-    try {
-        v = std::stoll(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || text.empty()) throw UsageError(flag + " needs a whole number, not '" + text + "'");
-    return static_cast<int>(v);
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        throw UsageError(flag + " needs a whole number, not '" + text + "'");
+    return v;
+}
+
+std::uint64_t parseSeed(const std::string& text) {
+    std::uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        throw UsageError("--seed needs a whole number >= 0, not '" + text + "'");
+    return v;
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -116,9 +131,7 @@ Options parseOptions(int argc, char** argv) {
         } else if (a == "--board") {
             o.board = value(i);
         } else if (a == "--seed") {
-            const int s = parseInt(a, value(i));
-            if (s < 0) throw UsageError("--seed must not be negative");
-            o.seed = static_cast<std::uint64_t>(s);
+            o.seed = parseSeed(value(i));
         } else if (a == "--bonus") {
             o.bonus = parseInt(a, value(i));
             if (o.bonus < 0 || o.bonus > 2) throw UsageError("--bonus is 0, 1 or 2");
@@ -145,11 +158,13 @@ Options parseOptions(int argc, char** argv) {
             }
         } else if (a == "--auto" && (o.command == "play" || o.command == "sim")) {
             o.autoTurns = parseInt(a, value(i));
-            if (o.autoTurns < 0) throw UsageError("--auto must not be negative");
+            if (o.autoTurns < 0 || o.autoTurns > kMaxAutoTurns)
+                throw UsageError("--auto needs a number of turns from 0 to " + std::to_string(kMaxAutoTurns));
         } else if (a == "--name" && o.command == "dump") {
             o.name = value(i);
         } else if (a == "--depth" && o.command == "dump") {
             o.depth = parseInt(a, value(i));
+            if (o.depth < 1) throw UsageError("--depth needs a depth of 1 or more");
         } else if (takesFile(o.command) && (a == "-" || a.rfind("--", 0) != 0) && o.files.empty()) {
             o.files.push_back(a);
         } else {
@@ -159,22 +174,36 @@ Options parseOptions(int argc, char** argv) {
     return o;
 }
 
+// The whole input, at most kMaxInputBytes: a file must be a regular file (a FIFO, a folder or a
+// device such as /dev/zero is refused, never read without end); "-" is standard input.
 std::string readText(const std::string& path) {
+    const std::string tooLarge = path + " is larger than " + std::to_string(kMaxInputBytes) + " bytes";
     if (path == "-") {
-        std::stringstream s;
-        s << std::cin.rdbuf();
-        return s.str();
+        std::string text;
+        char buf[65536];
+        while (std::cin.read(buf, sizeof buf) || std::cin.gcount() > 0) {
+            text.append(buf, static_cast<size_t>(std::cin.gcount()));
+            if (text.size() > kMaxInputBytes) throw InputError(tooLarge);
+        }
+        return text;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError("cannot read " + path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    engine::FileRead r = engine::FileSystem::readRegularFile(path, kMaxInputBytes);
+    if (r.status == engine::FileRead::Status::Missing) throw InputError("cannot read " + path + ": there is no such file");
+    if (!r.ok()) throw InputError("cannot read " + path + ": " + r.why);
+    return std::move(r.bytes);
 }
 
 json parseJson(const std::string& path) {
+    const std::string text = readText(path);
+    // Refused while it is read: a deep document is never built.
+    const auto tooDeep = [&path](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= kMaxInputDepth)
+            throw InputError(path + " nests deeper than " + std::to_string(kMaxInputDepth) + " levels");
+        return true;
+    };
     try {
-        return json::parse(readText(path));
+        return json::parse(text, tooDeep);
     } catch (const json::parse_error& e) {
         throw InputError(path + " is not JSON: " + e.what());
     }
@@ -196,8 +225,9 @@ StageRecord loadStage(const std::string& path, int id) {
         records.push_back(&doc);
     }
     for (const json* r : records) {
-        if (!r->is_object() || !r->contains("id") || !(*r)["id"].is_number_integer() || (*r)["id"].get<int>() != id)
-            continue;
+        if (!r->is_object() || !r->contains("id")) continue;
+        // Compared at the width it has: a huge id must not wrap onto a small one.
+        if (!jsonIntegerIn((*r)["id"], id, id)) continue;
         std::string error;
         auto record = tryStageRecordFromJson(nlohmann::json::parse(r->dump()), &error);
         if (!record) throw InputError(path + ": stage " + std::to_string(id) + ": " + error);
@@ -266,7 +296,7 @@ void applyToken(BoardModel& board, int cell, const std::string& token) {
         } catch (const std::exception&) {
             used = 0;
         }
-        if (used == 0 || used != body.size() || v < 0)
+        if (used == 0 || used != body.size() || v < 0 || v > 999)
             throw InputError("cell " + std::to_string(cell) + ": bad token '" + token + "'");
         p.cg_value = v;
         if (BoardCode::isEggPiece(v)) p.cg_move_status = WAIT_MERGER;
@@ -302,8 +332,31 @@ std::string tokenOf(const BoardCell& c) {
     return t;
 }
 
-int intField(const json& j, const char* key, int fallback) {
-    return j.contains(key) && j[key].is_number_integer() ? j[key].get<int>() : fallback;
+// A field of a board file: missing gives the fallback; a value that is no whole number, or one
+// outside [lo, hi], is refused with a line naming it, never clamped or defaulted silently.
+int wholeField(const json& j, const char* key, int fallback, long long lo, long long hi, const std::string& where) {
+    if (!j.contains(key)) return fallback;
+    const json& v = j[key];
+    const std::string what = where + ": \"" + key + "\" is " + v.dump();
+    if (!v.is_number_integer()) throw InputError(what + ", not a whole number");
+    if (!jsonIntegerIn(v, lo, hi)) throw InputError(what + ", not from " + std::to_string(lo) + " to " + std::to_string(hi));
+    return static_cast<int>(v.get<std::int64_t>());
+}
+
+// A field whose value must be one of a few codes.
+int codeField(const json& j, const char* key, int fallback, std::initializer_list<int> codes, const std::string& where) {
+    const int v = wholeField(j, key, fallback, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), where);
+    if (std::find(codes.begin(), codes.end(), v) != codes.end()) return v;
+    std::string list;
+    for (int c : codes)
+        list += (list.empty() ? "" : ", ") + std::to_string(c);
+    throw InputError(where + ": \"" + key + "\" is " + std::to_string(v) + ", not one of " + list);
+}
+
+bool flagField(const json& j, const char* key, const std::string& where) {
+    if (!j.contains(key)) return false;
+    if (!j[key].is_boolean()) throw InputError(where + ": \"" + key + "\" is " + j[key].dump() + ", not true or false");
+    return j[key].get<bool>();
 }
 
 // Reads a board document: {"stage": record?, "spawnTally": [...]?, "cells": [...] | "rows": [...]}.
@@ -332,21 +385,29 @@ void loadBoard(BoardModel& board, const std::string& path, std::optional<int>* s
         if (!cells.is_array() || cells.size() != 64) throw InputError(path + ": \"cells\" needs 64 entries");
         for (int i = 1; i <= 64; ++i) {
             const json& j = cells[static_cast<std::size_t>(i - 1)];
-            if (!j.is_object()) throw InputError(path + ": cell " + std::to_string(i) + " is not an object");
+            const std::string where = path + ": cell " + std::to_string(i);
+            if (!j.is_object()) throw InputError(where + " is not an object");
             BoardCell& c = board.cb_cgArray[i];
             c = BoardCell{};
-            c.landtype[0] = j.value("exit", false) ? Constants::TERRAIN_EXIT : -1;
-            c.landtype[1] = j.value("ice", false) ? Constants::TERRAIN_ICE : -1;
-            c.landtype[2] = intField(j, "ground", Constants::TERRAIN_NORMAL);
+            c.landtype[0] = flagField(j, "exit", where) ? Constants::TERRAIN_EXIT : -1;
+            c.landtype[1] = flagField(j, "ice", where) ? Constants::TERRAIN_ICE : -1;
+            c.landtype[2] = codeField(j, "ground", Constants::TERRAIN_NORMAL,
+                                      {Constants::TERRAIN_NORMAL, Constants::TERRAIN_BLOCK, Constants::TERRAIN_LAWN,
+                                       Constants::TERRAIN_DIRT},
+                                      where);
             CustomGoodsSprite& p = *c.item;
-            p.cg_value = intField(j, "value", 0);
+            p.cg_value = wholeField(j, "value", 0, 0, 999, where);
             p.cg_prevalue = p.cg_value;
-            p.cg_count = std::clamp(intField(j, "count", 1), 1, 10);
-            p.cg_move_status = std::clamp(intField(j, "status", WAIT_STATUS), WAIT_STATUS, WAIT_MERGER);
+            p.cg_count = wholeField(j, "count", 1, 1, 10, where);
+            p.cg_move_status = wholeField(j, "status", WAIT_STATUS, WAIT_STATUS, WAIT_MERGER, where);
             int anim = DEFAULT_FRUIT_ANIM_STATUS;
             if (p.cg_value == Constants::GOODSTYPE_FLOWERS) anim = BUD_STATUS;
             if (p.cg_value == Constants::GOODSTYPE_PAIL) anim = EMPTY_STATUS;
-            p.cg_anim_status = {intField(j, "anim", anim), intField(j, "anim", anim)};
+            anim = codeField(j, "anim", anim,
+                             {0, DEFAULT_FRUIT_ANIM_STATUS, BUD_STATUS, SEMI_BUD_STATUS, BLOOM_STATUS, EMPTY_STATUS,
+                              MIDDLEWATER_STATUS, HIGHWATER_STATUS},
+                             where);
+            p.cg_anim_status = {anim, anim};
             p.setPreCustomForLand(c.ground());
         }
     } else if (doc.contains("rows")) {
@@ -372,8 +433,12 @@ void loadBoard(BoardModel& board, const std::string& path, std::optional<int>* s
     }
     if (doc.contains("spawnTally") && doc["spawnTally"].is_array()) {
         const json& tally = doc["spawnTally"];
-        for (std::size_t k = 0; k < tally.size() && k < board.cb_HadSpawnableItem.size(); ++k)
-            board.cb_HadSpawnableItem[k].amount = intField(tally[k], "amount", 0);
+        for (std::size_t k = 0; k < tally.size() && k < board.cb_HadSpawnableItem.size(); ++k) {
+            const std::string where = path + ": spawnTally[" + std::to_string(k) + "]";
+            if (!tally[k].is_object()) throw InputError(where + " is not an object");
+            board.cb_HadSpawnableItem[k].amount =
+                wholeField(tally[k], "amount", 0, 0, std::numeric_limits<int>::max(), where);
+        }
     }
 }
 
@@ -898,6 +963,11 @@ int playGame(const Options& o) {
         printBoard(heading.str());
     };
 
+    // Touches at cells that are no neighbours would land anywhere: refused before any is made.
+    for (const auto& [a, b] : o.swaps)
+        if (!neighbours(a, b))
+            throw InputError("--swap " + std::to_string(a) + " " + std::to_string(b) +
+                             ": the cells are not orthogonal neighbours on the board (1 to 64)");
     // Each report shows the board as the player finds it: after the pig has had its chance.
     report(0, std::nullopt, false, game->idle());
     PcgBoardRandom picks(o.pickSeed);
