@@ -1,6 +1,6 @@
-// plovenda: the game. Start-up builds the App in its fixed order, then the loop delivers touches,
-// timers, animation ends and offer-wall rewards. Until the title screen exists the first screen on
-// mainLayer is a title card; `--stage N` opens a stage instead, right after start-up.
+// plovenda: the game. Start-up builds the App in its fixed order with the title screen as the first
+// screen, then the loop delivers touches, timers, animation ends and offer-wall rewards. `--stage N`
+// leaves the title for the map and opens the stage right after start-up.
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -14,13 +14,11 @@
 #include "FruitChessBox.h"
 #include "GameOptions.h"
 #include "GameScreen.h"
+#include "MapStartup.h"
 #include "PlayerData.h"
 #include "StageDataPlayer.h"
-#include "StageLauncher.h"
 #include "StageStartup.h"
 #include "TestStage.h"
-#include "TitleCard.h"
-#include "engine/DeviceLanguage.h"
 #include "engine/Director.h"
 #include "engine/FileSystem.h"
 #include "engine/Scheduler.h"
@@ -95,9 +93,7 @@ int main(int argc, char** argv) {
             StartupParts parts = dataStartupParts(saves);
             addStageParts(parts);
             parts.boardRandom = [](App& app) { return std::make_shared<PcgBoardRandom>(app.boardSeed()); };
-            parts.titleScreen = [](App& app) -> engine::Node::Ptr {
-                return TitleCard::create(std::string(engine::DeviceLanguage::isoName(app.language())));
-            };
+            addMapParts(parts);
             game->start(parts);
         } catch (...) {
             game.reset();  // before the director goes
@@ -106,10 +102,10 @@ int main(int argc, char** argv) {
         // Rewards from the command line arrive as the native side's do: on the loop, after start-up.
         for (const std::string& reward : run.rewards)
             game->deliverRewardLater(reward);
-        // A stage asked for opens on the first frame, as a stage start from the map would.
+        // A stage asked for opens on the first frame, as the map and its popup would open it.
         if (options.stage) {
             game->director().scheduler().scheduleOnce(
-                [stage = *options.stage, bonus = options.bonus] { StageLauncher::startStage(stage, bonus); }, 0.f,
+                [stage = *options.stage, bonus = options.bonus] { startStageFromTitle(stage, bonus); }, 0.f,
                 std::weak_ptr<const void>(game));
         }
         return game->scene();

@@ -73,6 +73,13 @@ void refreshBalances() {
     if (const auto world = SettlementWorld::installed()) world->initBeansAndDiamon();
 }
 
+void setNeedMoveHeadFlag() {
+    if (const auto world = SettlementWorld::installed())
+        world->setNeedMoveHeadFlag(true);
+    else
+        engine::logWarning("SettlementNavigation: no world map yet to move its head marker");
+}
+
 bool openHeartPurchase(const std::shared_ptr<ScreenLayer>& listener) {
     const auto world = SettlementWorld::installed();
     if (!world) {

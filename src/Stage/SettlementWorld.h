@@ -21,6 +21,8 @@ public:
     virtual void initBeansAndDiamon() = 0;
     /// Builds the purchase dialog for the request; its layer (not added anywhere), or null.
     virtual engine::Node::Ptr createPurchasePropsItemLayer(const PurchaseRequest& request) = 0;
+    /// The world map moves its head marker to the new frontier on its next entry (true), or not.
+    virtual void setNeedMoveHeadFlag(bool on) = 0;
 
     /// Makes `world` what the screens use from now on (null: none, the fall-backs below).
     static void install(std::shared_ptr<SettlementWorld> world);
@@ -42,6 +44,8 @@ void leaveToMap();
 void leaveStageToMap(const engine::Node::Ptr& stageLayer);
 /// The map's balance display refreshed; nothing without a world.
 void refreshBalances();
+/// A frontier stage was won: the map moves its head marker on its next entry. Logged without a world.
+void setNeedMoveHeadFlag();
 /// The heart refill dialog (207, diamonds) for `listener`, added to mainLayer at z 2. False (logged)
 /// when there is no world or it made no dialog.
 bool openHeartPurchase(const std::shared_ptr<ScreenLayer>& listener);

@@ -5,6 +5,7 @@
 #include "Logging.h"
 #include "PlayerData.h"
 #include "ScreenFlow.h"
+#include "ShareKitManger.h"
 #include "StageDataPlayer.h"
 #include "TestStage.h"
 #include "engine/Log.h"
@@ -50,6 +51,7 @@ std::shared_ptr<TestStage> startStage(int stageId, int bonusCount) {
                                    "; it starts without taking one");
         }
     }
+    if (a->bridge()) a->bridge()->AnalysisUMData(Constants::START_STAGE);
     logLine("stage " + std::to_string(stageId) + " started (bonus " + std::to_string(bonusCount) + ")");
     return stage;
 }

@@ -15,9 +15,11 @@
 #include "FruitGameGotLayer.h"
 #include "HeroShowLayer.h"
 #include "ItemsManager.h"
+#include "MissionStartShowLayer.h"
 #include "PauseLayer.h"
 #include "ScreenFlow.h"
 #include "SettlementBoard.h"
+#include "SettlementWorld.h"
 #include "SoundUtils.h"
 #include "StageBoard.h"
 #include "StageDataPlayer.h"
@@ -405,8 +407,23 @@ void TestStage::initMissionStartShowLayer() {
     // Asking puts the record into tutorial mode when this stage teaches.
     std::shared_ptr<TeachOverlay> overlay;
     if (TeachDataPlayer* teach = teachRecord()) overlay = teach->getNewPlayerByStageId(stageId);
-    engine::logWarning("TestStage: the intro banner is not available yet; stage ", stageId, " starts at once");
-    if (overlay) startTeach(overlay);
+    std::function<void()> func;
+    if (overlay) {
+        func = [weak = std::weak_ptr<TestStage>(std::static_pointer_cast<TestStage>(shared_from_this())), overlay] {
+            if (const auto stage = weak.lock()) stage->startTeach(overlay);
+        };
+    }
+    auto banner = std::make_shared<MissionStartShowLayer>(MissionStartShowLayer::Args{stageId, func});
+    engine::Node::Ptr bannerLayer = banner->createLayer();
+    if (!bannerLayer || !layer) {
+        // The stage plays without its banner, and a due tutorial still starts.
+        engine::logError("TestStage: the intro banner of stage ", stageId, " could not be shown");
+        if (func) func();
+        return;
+    }
+    // Held until the stage goes: the scene's layer is not shown yet, so nothing else holds it.
+    m_introBanner = banner;
+    layer->addChild(bannerLayer);
 }
 
 void TestStage::startTeach(const std::shared_ptr<TeachOverlay>& overlay) {
@@ -470,8 +487,8 @@ void TestStage::updateNumOfTurns(int movesLeft) {
 }
 
 void TestStage::setNeedMoveHeadFlag() {
-    needMoveHeadFlag = true;
     engine::logInfo("TestStage: stage ", stageId, " won at the frontier; the world map will move its head marker");
+    SettlementNavigation::setNeedMoveHeadFlag();
 }
 
 void TestStage::heroModeStart(std::function<void()> func) {

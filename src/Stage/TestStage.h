@@ -37,6 +37,7 @@ class FarmLayoutNode;
 class FarmWildBoarNode;
 class FruitChessBox;
 class HeroModeStars;
+class MissionStartShowLayer;
 class StageBoard;
 class TeachOverlay;
 class TargetFruitNode;
@@ -92,7 +93,7 @@ public:
     void heroModeStart(std::function<void()> func) override;
     using FruitChessBoxListener::heroModeStart;
     int getBonusCount() override { return bonusCount; }
-    /// A won frontier stage: the world map is told to move its head marker when it exists.
+    /// A won frontier stage: the world map is told to move its head marker on its next entry.
     void setNeedMoveHeadFlag() override;
     /// The finish banner two levels above the board layer; its end asks the board for the win screen.
     void GameFinishTips(FruitChessBox& board) override;
@@ -159,8 +160,6 @@ public:
     /// Moves the stage started with, and whether the set-up took a bomb.
     int numberOfTurns = 0;
     bool IsUsedBomb = false;
-    /// The world map is to move its head marker (kept until the map exists to take it).
-    bool needMoveHeadFlag = false;
 
     std::map<int, MissionItem> tab_missionItem;
     std::vector<ItemTargetPos> tab_itemPosList;
@@ -253,6 +252,7 @@ private:
 
     std::unique_ptr<StageBoard> m_stageBoard;
     std::unique_ptr<HeroModeStars> m_heroStars;
+    std::shared_ptr<MissionStartShowLayer> m_introBanner;
     /// Ground tiles hold their cycle callbacks; kept with the stage.
     std::vector<std::shared_ptr<FarmLayoutNode>> m_groundTiles;
     engine::Size m_winSize;

@@ -50,6 +50,7 @@ class TaskDataPlayer;
 class TeachDataPlayer;
 class AnimationManager;
 class Map;
+class ScreenLayer;
 class TestStage;
 class EliminateAnimation;
 class BoardRandom;
@@ -210,6 +211,10 @@ public:
     /// `display` (the map itself) refreshes the balances and shows the tip of every reward credited
     /// from now on. Before that a reward is credited only; the map reads the balance when it is made.
     void setWorldMap(std::shared_ptr<::Map> map, std::shared_ptr<GemsRewardDisplay> display);
+    /// The world map's screen that Map::create made for this run, kept to the run's end (null until
+    /// then); the App lets its layer go when the run ends. The registry's `Map` joins only when the
+    /// title screen is left.
+    std::shared_ptr<ScreenLayer>& worldMap() { return m_worldMap; }
 
     /// Hands an offer-wall reward to the game as the native side does: through GF_CallbackGems,
     /// which checks it (a whole number from 1 to the cap) and credits it once. `text` is the
@@ -259,6 +264,7 @@ private:
     std::shared_ptr<BoardRandom> m_boardRandom;
     std::shared_ptr<engine::Scene> m_scene;
     engine::Node::Ptr m_mainLayer;
+    std::shared_ptr<ScreenLayer> m_worldMap;
     std::shared_ptr<TestStage> m_testStage;
     std::shared_ptr<EliminateAnimation> m_friuteEliminate;
 };

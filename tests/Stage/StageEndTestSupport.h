@@ -72,6 +72,7 @@ public:
     }
     engine::Node::Ptr mapLayer() override { return map; }
     void initBeansAndDiamon() override { ++balanceRefreshes; }
+    void setNeedMoveHeadFlag(bool on) override { headMoves += on ? 1 : 0; }
     engine::Node::Ptr createPurchasePropsItemLayer(const PurchaseRequest& request) override {
         purchases.push_back(request);
         dialog = engine::Node::create();
@@ -84,6 +85,7 @@ public:
     std::function<void()> closePopup;
     std::vector<int> popupStages;
     std::vector<PurchaseRequest> purchases;
+    int headMoves = 0;
     int balanceRefreshes = 0;
 };
 

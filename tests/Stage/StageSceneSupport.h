@@ -26,6 +26,7 @@
 #include "GameScreen.h"
 #include "ItemsManager.h"
 #include "LogCapture.h"
+#include "MissionStartShowLayer.h"
 #include "ParticleAnimationPlayer.h"
 #include "StageDataPlayer.h"
 #include "StageLauncher.h"
@@ -147,5 +148,13 @@ protected:
     std::string m_dir;
     std::map<int, StageRecord> m_replaced;
 };
+
+/// True while the stage scene shows its intro banner.
+inline bool introBannerShown(const TestStage& stage) {
+    if (!stage.layer) return false;
+    for (const auto& child : stage.layer->getChildren())
+        if (std::dynamic_pointer_cast<MissionStartShowLayer>(ScreenLayer::ofLayer(*child))) return true;
+    return false;
+}
 
 }  // namespace stagescene

@@ -56,6 +56,9 @@ protected:
         m_stage = G_testStage();
         ASSERT_TRUE(m_stage);
         ASSERT_TRUE(m_stage->fruitChessBox);
+        // The player waits for the intro banner, which takes every touch while it plays.
+        for (int i = 0; i < 600 && stagescene::introBannerShown(*m_stage); ++i) step();
+        ASSERT_FALSE(stagescene::introBannerShown(*m_stage));
     }
 
     void step() {

@@ -496,7 +496,7 @@ TEST_F(TestStageTest, AQuitTutorialDoesNotFollowIntoTheNextStage) {
     EXPECT_TRUE(teach.IsTeachModelFinish());
 }
 
-TEST_F(TestStageTest, ADueTutorialShowsItsOverlayOnTheStage) {
+TEST_F(TestStageTest, ADueTutorialShowsItsOverlayOnTheStageWhenTheIntroBannerEnds) {
     // An overlay as the tutorial classes are: a screen with a layout of its own.
     class ScreenOverlay : public ScreenLayer, public TeachOverlay {
     public:
@@ -514,6 +514,9 @@ TEST_F(TestStageTest, ADueTutorialShowsItsOverlayOnTheStage) {
     auto stage = open(1);
     ASSERT_FALSE(made->empty());
     const auto& overlay = made->front();
+    // The intro banner plays first; its end starts the tutorial.
+    EXPECT_FALSE(overlay->layer) << "the tutorial shows before the intro banner has played";
+    seconds(3.f);
     ASSERT_TRUE(overlay->layer);
     EXPECT_EQ(overlay->layer->getParent(), stage->layer.get());
 
