@@ -4,6 +4,7 @@
 
 #include "App.h"
 #include "Constants.h"
+#include "GameScreen.h"
 #include "MapScrollLayer.h"
 #include "PlayerData.h"
 #include "ScreenFlow.h"
@@ -134,7 +135,7 @@ void Map::reSetContentOffSet() {
     if (!scrollView || !mapScrollObj) return;
     const engine::Vec2 pos = mapScrollObj->getCurStageButtonPos();
     const float half = engine::Director::current() ? engine::Director::current()->getWinSize().height / 2.f
-                                                   : engine::kDesignSize.height / 2.f;
+                                                   : GameScreen::kDesignSize.height / 2.f;
     scrollView->setContentOffset({0.f, -pos.y + half});
 }
 

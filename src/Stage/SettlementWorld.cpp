@@ -26,6 +26,10 @@ void clearRoot(const char* why) {
 
 }  // namespace
 
+void SettlementWorld::setNeedMoveHeadFlag(bool on) {
+    engine::logInfo("SettlementWorld: this world has no head marker to move (", on ? "true" : "false", ")");
+}
+
 void SettlementWorld::install(std::shared_ptr<SettlementWorld> world) { worldSlot() = std::move(world); }
 
 std::shared_ptr<SettlementWorld> SettlementWorld::installed() { return worldSlot(); }

@@ -22,7 +22,8 @@ public:
     /// Builds the purchase dialog for the request; its layer (not added anywhere), or null.
     virtual engine::Node::Ptr createPurchasePropsItemLayer(const PurchaseRequest& request) = 0;
     /// The world map moves its head marker to the new frontier on its next entry (true), or not.
-    virtual void setNeedMoveHeadFlag(bool on) = 0;
+    /// A world without a head marker logs the call.
+    virtual void setNeedMoveHeadFlag(bool on);
 
     /// Makes `world` what the screens use from now on (null: none, the fall-backs below).
     static void install(std::shared_ptr<SettlementWorld> world);

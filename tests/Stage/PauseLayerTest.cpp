@@ -50,7 +50,7 @@ protected:
 
     /// Opens the stage and pauses it as its pause button does; the dialog.
     std::shared_ptr<PauseLayer> pauseOn(int stageId) {
-        stage = open(stageId);
+        stage = openPlayable(stageId);
         EXPECT_TRUE(stage);
         auto pause = std::make_shared<PauseLayer>();
         pause->setCallBackListener(stage);
@@ -114,7 +114,7 @@ namespace {
 
 TEST_F(PauseLayerTest, ThePauseButtonOpensTheDialogOverTheStageWhichTakesEveryTouch) {
     start();
-    stage = open(kClassicStage);
+    stage = openPlayable(kClassicStage);
     ASSERT_TRUE(stage);
     const auto before = stage->layer->getChildren();
     audio->clearCalls();

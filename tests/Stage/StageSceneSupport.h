@@ -54,6 +54,14 @@ inline std::vector<std::vector<int>> boardOf(const std::map<int, std::vector<int
     return board;
 }
 
+/// True while the stage scene shows its intro banner.
+inline bool introBannerShown(const TestStage& stage) {
+    if (!stage.layer) return false;
+    for (const auto& child : stage.layer->getChildren())
+        if (std::dynamic_pointer_cast<MissionStartShowLayer>(ScreenLayer::ofLayer(*child))) return true;
+    return false;
+}
+
 class StageSceneTest : public ::testing::Test {
 protected:
 
@@ -125,6 +133,13 @@ protected:
         frames(1);
         return stage;
     }
+    /// Opens a stage and lets its intro banner play out, so that touches reach the stage.
+    std::shared_ptr<TestStage> openPlayable(int stageId, int bonus = 0) {
+        auto stage = open(stageId, bonus);
+        for (int i = 0; i < 600 && stage && introBannerShown(*stage); ++i) frames(1);
+        EXPECT_TRUE(stage && !introBannerShown(*stage)) << "the intro banner of stage " << stageId << " never ended";
+        return stage;
+    }
 
     /// Sets the charges of a prop kind.
     void setCharges(int type, int count) {
@@ -148,13 +163,5 @@ protected:
     std::string m_dir;
     std::map<int, StageRecord> m_replaced;
 };
-
-/// True while the stage scene shows its intro banner.
-inline bool introBannerShown(const TestStage& stage) {
-    if (!stage.layer) return false;
-    for (const auto& child : stage.layer->getChildren())
-        if (std::dynamic_pointer_cast<MissionStartShowLayer>(ScreenLayer::ofLayer(*child))) return true;
-    return false;
-}
 
 }  // namespace stagescene
