@@ -6,6 +6,7 @@
 #include "BoardModel.h"
 #include "BoardSimulator.h"
 #include "DriverGame.h"
+#include "LabGame.h"
 #include "EliminateLogic.h"
 #include "FriuteEliminate.h"
 #include "GameScreen.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
@@ -59,6 +61,9 @@ const char* const kUsage =
     "          tallies after each turn (--json: one JSON line per turn); --shots DIR saves a\n"
     "          picture 0.3 s into each turn and one when it is over\n"
     "  sim     the same options but --shots: the same game on the simulator\n"
+    "  bot     --stage N[..M] --seeds A..B --player P [--stages FILE] [--jobs J] [--tutorial] [--json]\n"
+    "          games of a bot (random, greedy or planner) on the simulator, one per seed: win rate,\n"
+    "          moves used and target reach per stage; --tutorial plays the lesson first\n"
     "  dump    FILE [--name N] [--depth D]                a JSON value as the game's tree dump\n"
     "  grid    FILE                                       a JSON list of rows through print2_DArray\n"
     "  validate-stages [FILE]                             checks a stage table (default: the game's)\n"
@@ -87,6 +92,12 @@ struct Options {
     bool json = false;                 // play, sim: one JSON line per turn
     bool pickRandom = false;           // play, sim: --auto picks a random legal swap
     std::uint64_t pickSeed = 1;
+    // bot: the stages, seeds, player and worker threads
+    std::optional<std::pair<int, int>> stageRange;
+    std::uint64_t seedFirst = 1, seedLast = 100;
+    std::string player = "greedy";
+    int jobs = 1;
+    bool tutorial = false;
     std::vector<std::string> files;  // the positional FILE of dump, grid and validate-stages
     std::string name = "<var>";
     int depth = 99;
@@ -114,6 +125,19 @@ std::uint64_t parseSeed(const std::string& text) {
     return v;
 }
 
+// "A..B" (both included) or a single "A".
+std::pair<int, int> parseRange(const std::string& flag, const std::string& text) {
+    const std::size_t dots = text.find("..");
+    if (dots == std::string::npos) {
+        const int v = parseInt(flag, text);
+        return {v, v};
+    }
+    const int lo = parseInt(flag, text.substr(0, dots));
+    const int hi = parseInt(flag, text.substr(dots + 2));
+    if (hi < lo) throw UsageError(flag + " " + text + ": the range runs backwards");
+    return {lo, hi};
+}
+
 Options parseOptions(int argc, char** argv) {
     if (argc < 2) throw UsageError("no command");
     Options o;
@@ -126,8 +150,27 @@ Options parseOptions(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--stages") {
             o.stages = value(i);
+        } else if (a == "--stage" && o.command == "bot") {
+            const auto [lo, hi] = parseRange(a, value(i));
+            o.stageRange = std::make_pair(lo, hi);
+            o.stage = lo;
         } else if (a == "--stage") {
             o.stage = parseInt(a, value(i));
+        } else if (a == "--seeds" && o.command == "bot") {
+            const auto [lo, hi] = parseRange(a, value(i));
+            if (lo < 0) throw UsageError("--seeds must not be negative");
+            o.seedFirst = static_cast<std::uint64_t>(lo);
+            o.seedLast = static_cast<std::uint64_t>(hi);
+        } else if (a == "--player" && o.command == "bot") {
+            o.player = value(i);
+            if (!lab::makePlayer(o.player)) throw UsageError("--player is random, greedy or planner");
+        } else if (a == "--jobs" && o.command == "bot") {
+            o.jobs = parseInt(a, value(i));
+            if (o.jobs < 1 || o.jobs > 64) throw UsageError("--jobs is 1 to 64");
+        } else if (a == "--tutorial" && o.command == "bot") {
+            o.tutorial = true;
+        } else if (a == "--json" && o.command == "bot") {
+            o.json = true;
         } else if (a == "--board") {
             o.board = value(i);
         } else if (a == "--seed") {
@@ -1015,8 +1058,86 @@ int playGame(const Options& o) {
     return 0;
 }
 
+// --- bots ------------------------------------------------------------------------------------
+
+int runBots(const Options& o) {
+    if (!o.stageRange) throw UsageError("bot needs --stage N or N..M");
+    // Thousands of games note their shuffles' bombs: only warnings and errors reach the console.
+    BoardLog::setSink([](BoardLog::Level level, const std::string& text) {
+        if (level != BoardLog::Level::Info)
+            harness::logLine(std::string("[board ") + (level == BoardLog::Level::Error ? "error" : "warning") + "] " + text);
+    });
+    std::vector<StageRecord> stages;
+    if (o.stages) {
+        for (int id = o.stageRange->first; id <= o.stageRange->second; ++id)
+            stages.push_back(loadStage(*o.stages, id));
+    } else {
+        StageTable table;
+        if (!table.loadDefault()) throw InputError("the game's stage table did not load");
+        for (int id = o.stageRange->first; id <= o.stageRange->second; ++id) {
+            auto record = table.stageInfoForId(id);
+            if (!record) throw InputError("no stage " + std::to_string(id));
+            stages.push_back(*record);
+        }
+    }
+    lab::GameSettings settings;
+    settings.tutorial = o.tutorial;
+    const int perStage = static_cast<int>(o.seedLast - o.seedFirst + 1);
+    const int total = perStage * static_cast<int>(stages.size());
+    const bool showProgress = total >= 200;  // a progress line on long runs
+    int before = 0;
+    if (!o.json) {
+        std::cout << "player " << o.player << ", seeds " << o.seedFirst << ".." << o.seedLast
+                  << (o.tutorial ? ", lesson first" : "") << "\n";
+        std::cout << "stage  games  wins  win rate  moves used in wins  target reach\n";
+    }
+    for (const StageRecord& stage : stages) {
+        const lab::BotSummary s = lab::runGames(stage, o.player, o.seedFirst, o.seedLast, settings, o.jobs,
+                                                [&](int done, int) {
+                                                    if (showProgress && (done % 20 == 0 || done == perStage))
+                                                        std::cerr << "\r" << before + done << "/" << total << " games"
+                                                                  << std::flush;
+                                                });
+        before += perStage;
+        if (o.json) {
+            json row;
+            row["stage"] = stage.id;
+            row["player"] = o.player;
+            row["games"] = s.games;
+            row["wins"] = s.wins;
+            row["winRate"] = s.winRate();
+            row["movesUsedInWins"] = s.meanMovesUsedInWins;
+            row["movesShareInWins"] = s.meanMovesShareInWins;
+            row["moves"] = stage.level.numberOfTurns;
+            row["reach"] = s.meanReach;
+            row["stuck"] = s.stuck;
+            if (o.tutorial) row["lessonDone"] = s.lessonsDone;
+            // The first won game, as a certificate: its seed and swaps.
+            for (const lab::GameRecord& r : s.records) {
+                if (!r.won) continue;
+                json swaps = json::array();
+                for (const BoardSwap& sw : r.swaps)
+                    swaps.push_back({sw.a, sw.b});
+                row["certificate"] = {{"seed", r.seed}, {"swaps", swaps}};
+                break;
+            }
+            std::cout << row.dump() << "\n";
+            continue;
+        }
+        char line[160];
+        std::snprintf(line, sizeof line, "%5d  %5d  %4d  %6.1f %%  %8.1f of %-3d      %6.1f %%%s%s", stage.id, s.games,
+                      s.wins, 100.0 * s.winRate(), s.meanMovesUsedInWins, stage.level.numberOfTurns,
+                      100.0 * s.meanReach, s.stuck ? "  (stuck boards)" : "",
+                      (o.tutorial && !s.lessonsDone) ? "  (lesson cannot be finished)" : "");
+        std::cout << line << std::endl;
+    }
+    if (showProgress) std::cerr << "\n";
+    return 0;
+}
+
 int run(const Options& o) {
     if (o.command == "play" || o.command == "sim") return playGame(o);
+    if (o.command == "bot") return runBots(o);
     PcgBoardRandom random(o.seed);
     BoardModel board(random);
     if (o.command == "build") {

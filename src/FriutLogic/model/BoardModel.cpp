@@ -464,10 +464,10 @@ int BoardModel::getIndexWithXY(float x, float y) const {
     return static_cast<int>(std::floor((layerHeight - y) / h)) * cb_maxwidnum + static_cast<int>(std::floor(x / w)) + 1;
 }
 
-void BoardModel::resetChessBoxGoods(const std::set<int>& groupCells) {
+void BoardModel::resetChessBoxGoods(const CellList& groupCells) {
     if (cb_isEnterHeroMode) return;  // in hero mode counts keep growing
     for (int cell = 1; cell <= CellArray::kCells; ++cell) {
-        if (groupCells.count(cell)) continue;
+        if (groupCells.contains(cell)) continue;
         BoardCell& c = cb_cgArray[cell];
         CustomGoodsSprite& piece = *c.item;
         if (c.ground() == Constants::TERRAIN_LAWN && isTargetType(piece.getValue()) &&

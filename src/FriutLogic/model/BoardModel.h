@@ -9,6 +9,7 @@
 #include "BoardPresenter.h"
 #include "BoardRandom.h"
 #include "BoardStageHooks.h"
+#include "CellList.h"
 #include "CheckEliminable.h"
 #include "EliminateLists.h"
 #include "HintSet.h"
@@ -310,7 +311,7 @@ public:
 
     /// After a swap's first match: counts of pieces outside `groupCells` fall back (lawn targets to
     /// 3 unless on a swapped cell, everything else to 1) — not in hero mode.
-    void resetChessBoxGoods(const std::set<int>& groupCells);
+    void resetChessBoxGoods(const CellList& groupCells);
 
     /// Whether a value is among the stage's target types (tmpTargetList).
     bool isTargetType(int value) const;

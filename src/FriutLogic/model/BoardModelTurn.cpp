@@ -30,6 +30,8 @@ bool BoardModel::isSwappable(int cell) const {
 
 void BoardModel::legalSwaps(std::vector<BoardSwap>& out) const {
     out.clear();
+    FriuteEliminate::CellValues values;
+    FriuteEliminate::gridValuesOf(cb_cgArray, values);
     for (int a = 1; a <= CellArray::kCells; ++a) {
         if (!isSwappable(a)) continue;
         const bool bombA = cb_cgArray[a].item->getValue() == Constants::colorfulFruit;
@@ -37,7 +39,7 @@ void BoardModel::legalSwaps(std::vector<BoardSwap>& out) const {
             if (b > CellArray::kCells || (b == a + 1 && a % 8 == 0)) continue;
             if (!isSwappable(b)) continue;
             const bool bomb = bombA || cb_cgArray[b].item->getValue() == Constants::colorfulFruit;
-            if (bomb || FriuteEliminate::swapMakesLine(cb_cgArray, a, b)) out.push_back(BoardSwap{a, b, bomb});
+            if (bomb || FriuteEliminate::swapMakesLine(values, a, b)) out.push_back(BoardSwap{a, b, bomb});
         }
     }
 }

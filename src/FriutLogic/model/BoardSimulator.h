@@ -77,6 +77,9 @@ public:
     /// Shuffles so far (start board included).
     int shuffles() const { return m_shuffles; }
 
+    /// Restarts the board's random stream from `seed`: the same position with other refills to
+    /// come (the bots' guesses, which must not see the game's own draws).
+    void reseed(std::uint64_t seed) { m_random.seed(seed); }
     /// Every swap that makes a line or sets off a colour bomb (BoardModel::legalSwaps); none once
     /// the game is over.
     void legalSwaps(std::vector<BoardSwap>& out) const;

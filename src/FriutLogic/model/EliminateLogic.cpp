@@ -15,9 +15,8 @@ int columnOf(int cell) { return cell % 8 == 0 ? 8 : cell % 8; }
 int rowOf(int cell) { return (cell + 7) / 8; }
 
 // Orthogonal neighbours on the board (down, up, left, right), no wrap.
-std::vector<int> neighbours(int cell) {
-    std::vector<int> out;
-    out.reserve(4);
+CellList neighbours(int cell) {
+    CellList out;
     if (cell + 8 <= 64) out.push_back(cell + 8);
     if (cell - 8 >= 1) out.push_back(cell - 8);
     if (columnOf(cell) != 1) out.push_back(cell - 1);
@@ -88,8 +87,8 @@ bool EliminateLogic::doEliminate(CellArray& cells, bool firstPass) {
     return m_host ? m_host->DropCallbackFunctionByEliminate(true, &tmpEliminateFriuteArray) : true;
 }
 
-std::map<int, std::vector<int>> EliminateLogic::processFlowerAround() const {
-    std::map<int, std::vector<int>> touching;  // neighbour cell -> flowers and pails it touches
+std::map<int, CellList> EliminateLogic::processFlowerAround() const {
+    std::map<int, CellList> touching;  // neighbour cell -> flowers and pails it touches
     const CellArray& cells = *source_cb_cgArray;
     for (int flower : friuteEliminate->getFlower()) {
         for (int n : neighbours(flower)) {
@@ -102,44 +101,42 @@ std::map<int, std::vector<int>> EliminateLogic::processFlowerAround() const {
     return touching;
 }
 
-std::vector<int> EliminateLogic::cellsOf(const MatchGroup& g) const {
-    std::vector<int> out = g.array.toVector();
+CellList EliminateLogic::cellsOf(const MatchGroup& g) const {
+    CellList out = g.array;
     if (g.ftype == MATCH_CROSS)
         for (int c : g.cross)
             if (!g.array.contains(c)) out.push_back(c);
     return out;
 }
 
-std::vector<int> EliminateLogic::runCellsOf(const MatchGroup& g) const {
-    return g.ftype == MATCH_FIVE ? g.fiveCombo.toVector() : cellsOf(g);
-}
+CellList EliminateLogic::runCellsOf(const MatchGroup& g) const { return g.ftype == MATCH_FIVE ? g.fiveCombo : cellsOf(g); }
 
-int EliminateLogic::anchorOf(const MatchGroup& g, const std::set<int>& moved) const {
+int EliminateLogic::anchorOf(const MatchGroup& g, const CellList& moved) const {
     const CellArray& cells = *source_cb_cgArray;
-    auto highestMoved = [&](const std::vector<int>& candidates) {
+    auto highestMoved = [&](const CellList& candidates) {
         int best = 0;
         for (int c : candidates)
-            if (moved.count(c) && c > best) best = c;
+            if (moved.contains(c) && c > best) best = c;
         return best;
     };
     if (g.isEgg) {
         if (g.ftype == MATCH_CROSS) return g.centre;
-        const std::vector<int> all = cellsOf(g);
+        const CellList all = cellsOf(g);
         int a = highestMoved(all);
-        return a ? a : all.front();
+        return a ? a : all[0];
     }
     if (g.ftype == MATCH_FIVE) {
-        std::vector<int> run;
+        CellList run;
         for (int c : g.fiveCombo)
             if (!cells[c].isIced()) run.push_back(c);
-        if (run.empty()) run = g.fiveCombo.toVector();
+        if (run.empty()) run = g.fiveCombo;
         int a = highestMoved(run);
-        return a ? a : run.front();
+        return a ? a : run[0];
     }
     if (g.ftype == MATCH_FOUR) {
-        const std::vector<int> all = cellsOf(g);
+        const CellList all = cellsOf(g);
         int a = highestMoved(all);
-        return a ? a : all.front();
+        return a ? a : all[0];
     }
     return 0;  // three groups and plain crosses use no anchor
 }
@@ -147,36 +144,51 @@ int EliminateLogic::anchorOf(const MatchGroup& g, const std::set<int>& moved) co
 void EliminateLogic::eliminateFriuteIndexArray(bool firstPass) {
     BoardModel* board = tmpFruitChessBox;
     const CellArray& cells = *source_cb_cgArray;
-    EliminateLists lists;
+    // The record is refilled in place: a pass allocates nothing it can reuse from the last one.
+    EliminateLists& lists = tmpEliminateFriuteArray;
+    lists.removeListIndex.clear();
+    lists.flowerListIndex.clear();
+    lists.eggListIndex.clear();
+    lists.soundListIndex.clear();
+    lists.bonusCount = 0;
+    lists.flagArgsWay.reset();
     allEliminateFriute.clear();
 
-    const std::map<int, std::vector<int>> touching = processFlowerAround();
+    const std::map<int, CellList> touching = processFlowerAround();
 
-    std::set<int> moved;
+    CellList moved;
     if (firstPass && board) {
-        moved = {board->cb_currentSelectitemIndex, board->destItemIndex};
-        first_moveTag = moved;
+        moved.insert(board->cb_currentSelectitemIndex);
+        moved.insert(board->destItemIndex);
+        first_moveTag = std::set<int>{board->cb_currentSelectitemIndex, board->destItemIndex};
     } else {
         first_moveTag.reset();
-        if (board) moved.insert(board->cb_cb_moveTag.begin(), board->cb_cb_moveTag.end());
+        if (board)
+            for (int c : board->cb_cb_moveTag)
+                moved.insert(c);
     }
 
     bonusCount = m_host ? m_host->getBonusCount() : 0;
 
-    std::set<int> counted;  // each cell's fruit counts once toward the tasks per pass
+    std::array<bool, 65> counted{};  // each cell's fruit counts once toward the tasks per pass
     int plainGroups = 0;
     for (MatchGroup& g : eliminateFriute) {
-        std::set<int> flowers;
+        CellList flowers;
         bool haveSound = false;
         for (int cell : cellsOf(g)) {
             allEliminateFriute.insert(cell);
             sortTable(lists.removeListIndex, cell);
             const int v = cells[cell].item->getValue();
-            if (BoardCode::isPlainFruit(v) && counted.insert(cell).second) ++TaskFruitList[v];
+            if (BoardCode::isPlainFruit(v) && !counted[static_cast<std::size_t>(cell)]) {
+                counted[static_cast<std::size_t>(cell)] = true;
+                ++TaskFruitList[v];
+            }
             const bool flowerSource = g.ftype != MATCH_FIVE || g.fiveCombo.contains(cell);
             if (flowerSource) {
                 auto t = touching.find(cell);
-                if (t != touching.end()) flowers.insert(t->second.begin(), t->second.end());
+                if (t != touching.end())
+                    for (int f : t->second)
+                        flowers.insert(f);
             }
             if (!g.isEgg && !haveSound && !cells[cell].isIced()) {
                 sortTable(lists.soundListIndex, cell);
@@ -184,7 +196,8 @@ void EliminateLogic::eliminateFriuteIndexArray(bool firstPass) {
             }
         }
         g.moveTag = anchorOf(g, moved);
-        for (int f : flowers) {
+        // The flowers and pails in cell order, as a set would give them.
+        for (int f : flowers.sorted()) {
             auto it = lists.flowerListIndex.find(f);
             if (it == lists.flowerListIndex.end()) {
                 lists.flowerListIndex[f] = FlowerHit{1, f};
@@ -203,17 +216,16 @@ void EliminateLogic::eliminateFriuteIndexArray(bool firstPass) {
 
     if (firstPass && board) board->resetChessBoxGoods(allEliminateFriute);
     cb_cgArray = *source_cb_cgArray;
-    tmpEliminateFriuteArray = std::move(lists);
     if (m_host) m_host->addFruitNum(TaskFruitList);
 }
 
 // --- growth and soiling ---------------------------------------------------------------------
 
-void EliminateLogic::addFriutAround(const std::vector<int>& run, int amount, std::set<int>& grown,
-                                    std::vector<CountGrowth>& out) {
+void EliminateLogic::addFriutAround(const CellList& run, int amount, CellList& grown, std::vector<CountGrowth>& out) {
     for (int cell : run)
         for (int n : neighbours(cell)) {
-            if (allEliminateFriute.count(n) || !getMissionFriutByIndex(n) || !grown.insert(n).second) continue;
+            if (allEliminateFriute.contains(n) || !getMissionFriutByIndex(n) || grown.contains(n)) continue;
+            grown.push_back(n);
             addCountToCgArray(n, amount);
             out.push_back(CountGrowth{n, amount, (*source_cb_cgArray)[n].item->getGoodsCount(), 0});
         }
@@ -221,7 +233,7 @@ void EliminateLogic::addFriutAround(const std::vector<int>& run, int amount, std
 
 std::optional<CountBadge> EliminateLogic::calculateCountAndPos(const MatchGroup& g) const {
     if (g.isEgg) return std::nullopt;
-    const std::vector<int> cellsCounted = runCellsOf(g);
+    const CellList cellsCounted = runCellsOf(g);
     if (cellsCounted.empty()) return std::nullopt;
     int n = 0, s = 0;
     int lowest = 65, highest = 0;
@@ -246,8 +258,8 @@ const std::vector<GroupEffects>& EliminateLogic::createAnimation() {
     CellArray& cells = *source_cb_cgArray;
     for (const MatchGroup& g : eliminateFriute) {
         GroupEffects fx;
-        std::set<int> grown;
-        const std::vector<int> run = runCellsOf(g);
+        CellList grown;
+        const CellList run = runCellsOf(g);
         switch (g.ftype) {
             case MATCH_FIVE:
                 addFriutAround(run, 1, grown, fx.around);
@@ -262,7 +274,7 @@ const std::vector<GroupEffects>& EliminateLogic::createAnimation() {
                 addFriutAround(run, 1, grown, fx.around);
                 const int row = rowOf(g.centre), column = columnOf(g.centre);
                 auto bonus = [&](int cell, int distance) {
-                    if (allEliminateFriute.count(cell) || !getMissionFriutByIndex(cell)) return;
+                    if (allEliminateFriute.contains(cell) || !getMissionFriutByIndex(cell)) return;
                     addCountToCgArray(cell, 3);
                     fx.lineBonus.push_back(CountGrowth{cell, 3, cells[cell].item->getGoodsCount(), distance});
                 };

@@ -107,7 +107,7 @@ public:
     CellArray cb_cgArray;  // snapshot: the board when this pass's groups were found
     std::unique_ptr<FriuteEliminate> friuteEliminate;
     std::vector<MatchGroup> eliminateFriute;
-    std::set<int> allEliminateFriute;
+    CellList allEliminateFriute;  // a set: each cell once
     std::optional<std::set<int>> first_moveTag;
     int bonusCount = 0;
     std::map<int, int> TaskFruitList;
@@ -116,11 +116,11 @@ public:
 
 private:
     void eliminateFriuteIndexArray(bool firstPass);
-    std::map<int, std::vector<int>> processFlowerAround() const;
-    int anchorOf(const MatchGroup& g, const std::set<int>& moved) const;
-    std::vector<int> cellsOf(const MatchGroup& g) const;
-    std::vector<int> runCellsOf(const MatchGroup& g) const;
-    void addFriutAround(const std::vector<int>& run, int amount, std::set<int>& grown, std::vector<CountGrowth>& out);
+    std::map<int, CellList> processFlowerAround() const;
+    int anchorOf(const MatchGroup& g, const CellList& moved) const;
+    CellList cellsOf(const MatchGroup& g) const;
+    CellList runCellsOf(const MatchGroup& g) const;
+    void addFriutAround(const CellList& run, int amount, CellList& grown, std::vector<CountGrowth>& out);
     std::optional<CountBadge> calculateCountAndPos(const MatchGroup& g) const;
     bool isTargetType(int value) const;
 

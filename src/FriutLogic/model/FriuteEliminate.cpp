@@ -28,23 +28,44 @@ int FriuteEliminate::gridValueOf(const BoardCell& c) {
     return value;
 }
 
-bool FriuteEliminate::swapMakesLine(const CellArray& cells, int a, int b) {
-    const int va = gridValueOf(cells[b]);  // what stands at a after the swap
-    const int vb = gridValueOf(cells[a]);
-    auto valueAt = [&](int cell) { return cell == a ? va : cell == b ? vb : gridValueOf(cells[cell]); };
-    auto lineThrough = [&](int cell, int v) {
-        if (v == 0) return false;
-        const int row = (cell - 1) / 8, column = (cell - 1) % 8;
-        int across = 1;
-        for (int c = column - 1; c >= 0 && valueAt(row * 8 + c + 1) == v; --c) ++across;
-        for (int c = column + 1; c < 8 && valueAt(row * 8 + c + 1) == v; ++c) ++across;
-        if (across >= 3) return true;
-        int down = 1;
-        for (int r = row - 1; r >= 0 && valueAt(r * 8 + column + 1) == v; --r) ++down;
-        for (int r = row + 1; r < 8 && valueAt(r * 8 + column + 1) == v; ++r) ++down;
-        return down >= 3;
+void FriuteEliminate::gridValuesOf(const CellArray& cells, CellValues& out) {
+    out[0] = 0;
+    for (int c = 1; c <= CellArray::kCells; ++c)
+        out[static_cast<std::size_t>(c)] = gridValueOf(cells[c]);
+}
+
+bool FriuteEliminate::swapMakesLine(const CellValues& values, int a, int b) {
+    if (a > b) std::swap(a, b);
+    const int va = values[static_cast<std::size_t>(b)];  // what stands at a after the swap
+    const int vb = values[static_cast<std::size_t>(a)];
+    if (va == vb) return false;  // the same pieces: nothing changes
+    auto at = [&](int cell) { return values[static_cast<std::size_t>(cell)]; };
+    // Equal pieces in a row from `cell` stepping `step` (at most two, stopping at the edge): only
+    // cells the swap left alone are read.
+    auto run = [&](int cell, int v, int step) {
+        int n = 0;
+        for (int k = 1; k <= 2; ++k) {
+            const int c = cell + k * step;
+            if (c < 1 || c > CellArray::kCells) break;
+            if ((step == 1 || step == -1) && (c - 1) / 8 != (cell - 1) / 8) break;
+            if (at(c) != v) break;
+            ++n;
+        }
+        return n;
     };
-    return lineThrough(a, va) || lineThrough(b, vb);
+    if (b == a + 1) {  // side by side: a's line runs left, b's right; both run up and down
+        if (va != 0 && (run(a, va, -1) >= 2 || run(a, va, -8) + run(a, va, 8) >= 2)) return true;
+        return vb != 0 && (run(b, vb, 1) >= 2 || run(b, vb, -8) + run(b, vb, 8) >= 2);
+    }
+    // One above the other: a's line runs up, b's down; both run left and right.
+    if (va != 0 && (run(a, va, -8) >= 2 || run(a, va, -1) + run(a, va, 1) >= 2)) return true;
+    return vb != 0 && (run(b, vb, 8) >= 2 || run(b, vb, -1) + run(b, vb, 1) >= 2);
+}
+
+bool FriuteEliminate::swapMakesLine(const CellArray& cells, int a, int b) {
+    CellValues values;
+    gridValuesOf(cells, values);
+    return swapMakesLine(values, a, b);
 }
 
 void FriuteEliminate::init() {

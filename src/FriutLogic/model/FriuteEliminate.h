@@ -43,8 +43,12 @@ public:
     /// pail; a fruit its kind (a dirty fruit matches its clean kind); any other piece its value
     /// (eggs match equal eggs only, bombs only bombs).
     static int gridValueOf(const BoardCell& c);
+    /// Every cell's gridValueOf, by cell number (index 0 unused).
+    using CellValues = std::array<int, 65>;
+    static void gridValuesOf(const CellArray& cells, CellValues& out);
     /// Whether swapping the pieces of two neighbouring cells of a board without a line makes one:
     /// what a whole check after the swap would find, read from the lines through the two cells.
+    static bool swapMakesLine(const CellValues& values, int a, int b);
     static bool swapMakesLine(const CellArray& cells, int a, int b);
 
     /// Cell of a grid place: (8 − row) × 8 + column; 0 for the sentinel row or column 9.
