@@ -39,7 +39,7 @@ struct Stage {
         table.loadDefault();
         scene = engine::Scene::create();
         director.runWithScene(scene);
-        host = std::make_unique<StageBoardHost>(*table.stageInfoForId(16), &random);
+        host = std::make_unique<StageBoardHost>(*table.stageInfoForId(16), random);
         scene->addChild(host->layer());
         settle();
     }

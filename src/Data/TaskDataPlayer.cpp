@@ -112,7 +112,7 @@ bool TaskDataPlayer::isNextDay(int storedYear, int storedYday, int year, int yda
 
 TaskDataPlayer::TaskDataPlayer(std::shared_ptr<SaveStore> store, std::shared_ptr<const engine::Clock> clock,
                                std::shared_ptr<PlayerData> player, engine::Random& random)
-    : m_store(std::move(store)), m_clock(std::move(clock)), m_player(std::move(player)), m_random(&random) {
+    : m_store(std::move(store)), m_clock(std::move(clock)), m_player(std::move(player)), m_random(random) {
     m_date = m_clock->localDate();
     SaveValue saved;
     if (m_store->exists(kSaveFile)) saved = m_store->load(kSaveFile, kRecordName);
@@ -137,7 +137,7 @@ void TaskDataPlayer::pickWeekTask() {
     const int x = m_date.dayOfYear + 7 - m_date.weekday;
     if (m_taskInfo.weekTaskList && x % d == m_taskInfo.endYDay % d) return;
     const auto& rows = DailyTaskList::WeekTaskList();
-    m_taskInfo.weekTaskList = rows[m_random->nextBelow(rows.size())];
+    m_taskInfo.weekTaskList = rows[m_random.nextBelow(rows.size())];
     m_taskInfo.endYear = x / d;
     m_taskInfo.endYDay = x % d == 0 ? d : x % d;
     m_changeFlag = true;
@@ -148,8 +148,8 @@ void TaskDataPlayer::pickDailyTasks() {
     const auto& a = DailyTaskList::TaskA();
     const auto& b = DailyTaskList::TaskB();
     DailyTasks picked;
-    picked.TaskA = a[m_random->nextBelow(a.size())];
-    picked.TaskB = b[m_random->nextBelow(b.size())];
+    picked.TaskA = a[m_random.nextBelow(a.size())];
+    picked.TaskB = b[m_random.nextBelow(b.size())];
     picked.TaskC = DailyTaskList::TaskC().front();
     m_taskInfo.dailyTask = picked;
     m_changeFlag = true;

@@ -134,7 +134,7 @@ private:
     std::shared_ptr<SaveStore> m_store;
     std::shared_ptr<const engine::Clock> m_clock;
     std::shared_ptr<PlayerData> m_player;
-    engine::Random* m_random;
+    engine::Random& m_random;
     engine::LocalDate m_date;
     TaskInfo m_taskInfo;
     bool m_changeFlag = false;

@@ -12,6 +12,7 @@
 #include "BoardModel.h"
 #include "BoardPlayHooks.h"
 #include "LandEffect.h"
+#include "WeakLink.h"
 #include "engine/Node.h"
 
 /// The board as the animation layer, its fruit objects and egg layers call it back.
@@ -36,8 +37,9 @@ class ChessBoxAnimation : public BoardAnimationLayer {
 public:
     /// The board the layer calls back (callbackListener); null before it is set or once gone.
     virtual ChessBoxBoard* board() = 0;
-    /// Sets the board the layer calls back (null: the board is gone; calls back do nothing).
-    virtual void setCallBackListener(ChessBoxBoard* board) = 0;
+    /// Sets the board the layer calls back; once the board is gone the link reads null and the
+    /// calls back do nothing.
+    virtual void setCallBackListener(WeakLink<ChessBoxBoard> board) = 0;
     /// Places (isUpdate false) the cell's ice node at a board point, or marks it for its break.
     virtual void AddIceLander(int cell, float x, float y, bool isUpdate) = 0;
     /// The way of the removal being applied (NormalEliminate, BombBrokenEliminate).

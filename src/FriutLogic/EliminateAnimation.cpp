@@ -35,8 +35,8 @@ std::vector<int> runCells(const MatchGroup& g) {
 }  // namespace
 
 EliminateAnimation::EliminateAnimation(EliminateLogic& logic, std::shared_ptr<AnimationManager> timeline,
-                                       TimeLineEffects* effects)
-    : m_logic(logic), m_timeline(std::move(timeline)), m_effects(effects) {}
+                                       std::shared_ptr<TimeLineEffects> effects)
+    : m_logic(logic), m_timeline(std::move(timeline)), m_effects(std::move(effects)) {}
 
 const std::vector<GroupEffects>& EliminateAnimation::createAnimation() {
     const std::vector<GroupEffects>& all = m_logic.createAnimation();

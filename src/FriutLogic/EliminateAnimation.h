@@ -17,7 +17,8 @@ class EliminateAnimation {
 public:
     /// Builders over a resolution, the timeline and the stage's effects (none owned; effects may be
     /// null: steps are still built and played, with no nodes).
-    EliminateAnimation(EliminateLogic& logic, std::shared_ptr<AnimationManager> timeline, TimeLineEffects* effects);
+    EliminateAnimation(EliminateLogic& logic, std::shared_ptr<AnimationManager> timeline,
+                       std::shared_ptr<TimeLineEffects> effects);
 
     /// Grows counts and soils through the resolution, then appends every group's steps; answers
     /// the resolution's growth records.
@@ -60,7 +61,7 @@ public:
     /// once when the last bounce has ended (at once when there is no target fruit).
     void createHeroModeaniAndPlayer(std::function<void()> done);
     /// The stage's effects (null: steps are still built and played, with no nodes).
-    void setEffects(TimeLineEffects* effects) { m_effects = effects; }
+    void setEffects(std::shared_ptr<TimeLineEffects> effects) { m_effects = std::move(effects); }
     /// Drops every pending blast, hero and timeline entry of this resolution (the stage is left).
     void cancelPending() { m_alive = std::make_shared<int>(0); }
 
@@ -80,7 +81,7 @@ private:
     EliminateHost* m_host = nullptr;
     std::optional<Schedulers> m_timers;
     std::shared_ptr<AnimationManager> m_timeline;
-    TimeLineEffects* m_effects;
+    std::shared_ptr<TimeLineEffects> m_effects;
     // Timeline entries outlive nothing: they check this before touching the builders.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

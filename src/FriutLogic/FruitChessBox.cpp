@@ -23,15 +23,8 @@ std::shared_ptr<FruitChessBox> FruitChessBox::create(const FruitChessBoxParts& p
     return std::make_shared<FruitChessBox>(parts);
 }
 
-namespace {
-BoardRandom& randomOf(const FruitChessBoxParts& parts) {
-    if (!parts.random) throw std::invalid_argument("FruitChessBox needs a random source");
-    return *parts.random;
-}
-}  // namespace
-
 FruitChessBox::FruitChessBox(const FruitChessBoxParts& parts)
-    : BoardModel(randomOf(parts)),
+    : BoardModel(parts.random),
       chessBoxAnimObj(parts.animation),
       m_logic(this),
       m_timeline(parts.timeline ? parts.timeline : AnimationManager::getInstance()),
@@ -55,7 +48,6 @@ FruitChessBox::FruitChessBox(const FruitChessBoxParts& parts)
 
 FruitChessBox::~FruitChessBox() {
     ExitChessBoxUnRegister();
-    if (chessBoxAnimObj) chessBoxAnimObj->setCallBackListener(nullptr);
     if (m_touch && engine::Director::current()) engine::Director::current()->touchDispatcher().removeListener(m_touch.get());
 }
 
@@ -98,7 +90,7 @@ void FruitChessBox::initUI() {
     layer = engine::Layer::create();
     layer->setAnchorPoint({0, 0});
     layer->setContentSize({cb_GridSize.width * Constants::MAXWIDNUM, cb_GridSize.height * Constants::MAXHEINUM});
-    if (chessBoxAnimObj) chessBoxAnimObj->setCallBackListener(this);
+    if (chessBoxAnimObj) chessBoxAnimObj->setCallBackListener(std::weak_ptr<FruitChessBox>(weak_from_this()));
 
     BoardModel::initUI();
     m_logic.init(*this);
@@ -335,12 +327,6 @@ void FruitChessBox::ExitChessBoxUnRegister() {
     // Pending steps of a turn (the board's, the blasts' and the heroes') die with their old owners.
     m_alive = std::make_shared<int>(0);
     if (m_eliminate) m_eliminate->cancelPending();
-}
-
-void FruitChessBox::detachStage() {
-    m_effects = nullptr;
-    m_eliminate->setEffects(nullptr);
-    setCheckEliminableListener(nullptr);
 }
 
 // --- pig thief ---------------------------------------------------------------------------------

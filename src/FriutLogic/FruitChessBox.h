@@ -22,6 +22,7 @@
 #include "FruitChessBoxListener.h"
 #include "Schedulers.h"
 #include "StageWin.h"
+#include "WeakLink.h"
 #include "engine/Action.h"
 #include "engine/Node.h"
 #include "engine/TouchDispatcher.h"
@@ -31,18 +32,21 @@ class TeachOverlay;
 
 /// What the stage scene hands the board when it builds it.
 struct FruitChessBoxParts {
-    /// The board's random source (must outlive the board).
-    BoardRandom* random = nullptr;
+    explicit FruitChessBoxParts(BoardRandom& random_) : random(random_) {}
+
+    /// The board's random source (the run's, or a tool's; it outlives every board).
+    BoardRandom& random;
     /// The stage's animation layer; its own layer must already be built.
     std::shared_ptr<ChessBoxAnimation> animation;
-    /// The stage scene (not owned; may be null in tools).
-    FruitChessBoxListener* listener = nullptr;
-    /// The tutorial record (not owned; null: no tutorial runs).
-    TeachDataPlayer* teach = nullptr;
+    /// The stage scene (null in tools, or once it is gone).
+    WeakLink<FruitChessBoxListener> listener;
+    /// The tutorial record (null: no tutorial runs).
+    WeakLink<TeachDataPlayer> teach;
     /// The effect timeline (null: the run's).
     std::shared_ptr<AnimationManager> timeline;
-    /// The stage's effects on its top layer (not owned; null: the timeline plays with no nodes).
-    TimeLineEffects* effects = nullptr;
+    /// The stage's effects on its top layer, kept by the board (null: the timeline plays with no
+    /// nodes).
+    std::shared_ptr<TimeLineEffects> effects;
     /// Where the board's timers run (default: the running director's).
     std::optional<Schedulers> timers;
 };
@@ -145,9 +149,6 @@ public:
     int getRevivalCount() const { return cb_revivalCount; }
     /// Stops the hint timer (and the steal timer); the board's pending turn timers stop too.
     void ExitChessBoxUnRegister();
-    /// The stage's effects and checker go away before the board: the board forgets them (its
-    /// resolution then plays with no nodes, its own checker serves).
-    void detachStage();
     /// Called at the start of every match check with its first flag (tools and tests watch the
     /// board there).
     void setMatchCheckObserver(std::function<void(FruitChessBox&, bool)> observer) {
@@ -211,9 +212,9 @@ private:
     EliminateLogic m_logic;
     std::shared_ptr<EliminateAnimation> m_eliminate;
     std::shared_ptr<AnimationManager> m_timeline;
-    TimeLineEffects* m_effects = nullptr;
-    FruitChessBoxListener* m_listener = nullptr;
-    TeachDataPlayer* m_teach = nullptr;
+    std::shared_ptr<TimeLineEffects> m_effects;
+    WeakLink<FruitChessBoxListener> m_listener;
+    WeakLink<TeachDataPlayer> m_teach;
     std::optional<Schedulers> m_timers;
     engine::TouchListenerPtr m_touch;
     bool m_settled = false;

@@ -97,12 +97,13 @@ const char* HeroModeStars::particleFileFor(int direction) {
                                                                                           : kVerticalEdgeFile;
 }
 
-HeroModeStars::HeroModeStars(const CellArray* cells, std::weak_ptr<engine::Node> baseLayer, engine::Vec2 boardOrigin)
-    : map(cells), m_baseLayer(std::move(baseLayer)), m_origin(boardOrigin) {}
+HeroModeStars::HeroModeStars(WeakLink<const CellArray> cells, std::weak_ptr<engine::Node> baseLayer,
+                             engine::Vec2 boardOrigin)
+    : map(std::move(cells)), m_baseLayer(std::move(baseLayer)), m_origin(boardOrigin) {}
 
 const HeroEmptyMap& HeroModeStars::updateEmptyMap() {
-    if (map) {
-        emptyMap = buildEmptyMap(*map);
+    if (const auto cells = map.lock()) {
+        emptyMap = buildEmptyMap(*cells);
     } else {
         engine::logWarning("hero stars: no board cells; the outline stays empty");
         emptyMap = {};
@@ -117,7 +118,8 @@ int HeroModeStars::heroModeStar() {
         return 0;
     }
     int made = 0;
-    for (const HeroStarSpot& s : starSpots(emptyMap, map))
+    const auto cells = map.lock();
+    for (const HeroStarSpot& s : starSpots(emptyMap, cells.get()))
         if (createHeroModeStar(s.column, s.row, s.direction)) ++made;
     if (made > 0 && particleBatchNode && !particleBatchNode->getParent()) base->addChild(particleBatchNode, kBatchZ);
     return made;

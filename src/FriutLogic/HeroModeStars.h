@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BoardCell.h"
+#include "WeakLink.h"
 #include "engine/Node.h"
 #include "engine/ParticleSystem.h"
 #include "engine/Types.h"
@@ -72,9 +73,9 @@ public:
     static const char* particleFileFor(int direction);
 
     // --- drawing ---------------------------------------------------------------------------------
-    /// Stars for the board `map` (shared, not copied; it must outlive this object) drawn into
-    /// `baseLayer`, whose point `boardOrigin` is the board's bottom-left corner.
-    HeroModeStars(const CellArray* map, std::weak_ptr<engine::Node> baseLayer, engine::Vec2 boardOrigin = {});
+    /// Stars for the board cells `map` (shared with the board; null once the board is gone) drawn
+    /// into `baseLayer`, whose point `boardOrigin` is the board's bottom-left corner.
+    HeroModeStars(WeakLink<const CellArray> map, std::weak_ptr<engine::Node> baseLayer, engine::Vec2 boardOrigin = {});
 
     /// Rebuilds emptyMap from the board's cells (an empty outline without cells).
     const HeroEmptyMap& updateEmptyMap();
@@ -87,7 +88,7 @@ public:
     /// Depth of the stars' batch in baseLayer: under the board's pieces.
     static constexpr int kBatchZ = -2;
 
-    const CellArray* map;
+    WeakLink<const CellArray> map;
     HeroEmptyMap emptyMap;
     engine::ParticleBatchNode::Ptr particleBatchNode;
 

@@ -98,10 +98,10 @@ public:
     /// Stores the target slots and the game mode; no destinations yet, normal removals, no damage,
     /// an empty hint pool.
     void initData(std::vector<ItemTargetPos> targetPosList, std::string gameMode);
-    ChessBoxBoard* board() override { return callbackListener; }
-    void setCallBackListener(ChessBoxBoard* board) override { callbackListener = board; }
-    /// The stage scene the landings report to (null: they count nothing). Not owned.
-    void setStageProperty(ChessBoxStage* stage) { StagePropertyController = stage; }
+    ChessBoxBoard* board() override { return callbackListener.lock().get(); }
+    void setCallBackListener(WeakLink<ChessBoxBoard> board) override { callbackListener = std::move(board); }
+    /// The stage scene the landings report to (null, or once it is gone: they count nothing).
+    void setStageProperty(WeakLink<ChessBoxStage> stage) { StagePropertyController = std::move(stage); }
     /// Converts the target slots' world positions into the layer's own coordinates; call once the
     /// layer is in the scene over the board.
     void setTargetItemPos();
@@ -134,7 +134,7 @@ public:
     void FruitAnimationForSelf(int cell, int value, float x, float y, const std::string& sequence,
                                const std::optional<LanderChange>& change, bool flag) override;
     void recycleFruit(const engine::Node::Ptr& node, const std::shared_ptr<FriutBase>& object, int kind) override;
-    ChessBoxBoard* fruitBoard() override { return callbackListener; }
+    ChessBoxBoard* fruitBoard() override { return callbackListener.lock().get(); }
     void EggBrokenAnimForSelf(int cell, int value, float x, float y, const std::string& sequence, bool flag,
                               bool isjudge) override;
 
@@ -168,8 +168,8 @@ public:
     // --- fields (the names the board, stage and tests read) -----------------------------------
     engine::Node::Ptr layer;
     GridSize cb_GridSize;
-    ChessBoxBoard* callbackListener = nullptr;
-    ChessBoxStage* StagePropertyController = nullptr;
+    WeakLink<ChessBoxBoard> callbackListener;
+    WeakLink<ChessBoxStage> StagePropertyController;
     std::vector<ItemTargetPos> targetPosList;
     std::map<int, engine::Vec2> destTargetPosList;
     std::string gameMode{Constants::FarmClassicMode};

@@ -20,7 +20,7 @@ std::string FarmBossGiveUpLayer::bossLifeText(int percent) {
 
 void FarmBossGiveUpLayer::initUI() {
     const CommonUtils::StageSettlement result =
-        CommonUtils::settleStageStarAndScore(stageInfoData, StageEnd::collectedRows(gg_HadGetItemTargets));
+        CommonUtils::settleStageStarAndScore(stageInfoData, StageEnd::collectedRows(gg_HadGetItemTargets.lock().get()));
     if (!lb_bosslifes || !engine::setLabelText(lb_bosslifes.get(), bossLifeText(result.percent)))
         engine::logWarning(who(), ": no label lb_bosslifes for the boar's life");
     initPriceAndTouch();

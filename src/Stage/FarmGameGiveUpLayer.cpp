@@ -43,9 +43,9 @@ void FarmGameGiveUpLayer::initUI() {
             continue;
         }
         int got = 0;
-        if (gg_HadGetItemTargets) {
-            const auto it = gg_HadGetItemTargets->find(need.type);
-            if (it != gg_HadGetItemTargets->end()) got = it->second.amount;
+        if (const auto collected = gg_HadGetItemTargets.lock()) {
+            const auto it = collected->find(need.type);
+            if (it != collected->end()) got = it->second.amount;
         }
         const bool short_ = got < need.amount;
         if (const auto& picture = tabSP_targetitemList[slot]) {

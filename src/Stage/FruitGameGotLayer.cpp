@@ -94,7 +94,7 @@ void FruitGameGotLayer::settle() {
     const StageWinResult result =
         storedWin ? *storedWin
                   : settleStageWin(StageEnd::stageProgress(), StageEnd::playerRecord(), stageInfoData,
-                                   StageEnd::collectedRows(gg_HadGetItemTargets), remainNumberOfTurns, {});
+                                   StageEnd::collectedRows(gg_HadGetItemTargets.lock().get()), remainNumberOfTurns, {});
     percent = result.percent;
     score = result.score;
     starLevel = result.stars;

@@ -55,7 +55,7 @@ public:
 
     // --- the table and what the screen made of it ---
     StageRecord stageInfoData;
-    std::map<int, ItemTarget>* gg_HadGetItemTargets = nullptr;
+    WeakLink<std::map<int, ItemTarget>> gg_HadGetItemTargets;
     int remainNumberOfTurns = 0;
     std::optional<StageWinResult> storedWin;
     int totalNumberOfTurns = 0;

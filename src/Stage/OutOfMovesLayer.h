@@ -30,7 +30,7 @@ public:
     static int continuePrice(int revivalCount);
 
     StageRecord stageInfoData;
-    std::map<int, ItemTarget>* gg_HadGetItemTargets = nullptr;
+    WeakLink<std::map<int, ItemTarget>> gg_HadGetItemTargets;
     std::shared_ptr<SettlementBoard> callbackObj;
     /// The continue price shown and paid.
     int consumeGolds = 0;

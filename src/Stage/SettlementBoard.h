@@ -9,14 +9,15 @@
 
 #include "StageRecord.h"
 #include "StageWin.h"
+#include "WeakLink.h"
 
 /// What the board hands a result screen (initData).
 struct SettlementData {
     /// The board's copy of the stage definition.
     StageRecord stageInfoData;
     /// The board's own tally, piece type to {amount collected, type}; not a copy, so a continue
-    /// keeps counting into it. Null reads as nothing collected.
-    std::map<int, ItemTarget>* HadGetItemTargets = nullptr;
+    /// keeps counting into it. Null (and once the board is gone) reads as nothing collected.
+    WeakLink<std::map<int, ItemTarget>> HadGetItemTargets;
     /// Moves left when the stage was won; the win screen's only.
     std::optional<int> remainNumberOfTurns;
     /// The win as the board's settlement stored it; the win screen shows it and records nothing.

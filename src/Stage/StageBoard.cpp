@@ -1,6 +1,5 @@
 #include "StageBoard.h"
 
-#include "App.h"
 #include "engine/Log.h"
 
 StageBoard::StageBoard(const StageBoardConfig& config) {
@@ -10,20 +9,17 @@ StageBoard::StageBoard(const StageBoardConfig& config) {
                                          ? std::string(Constants::FarmBossMode)
                                          : std::string(Constants::FarmClassicMode));
     m_anim->setStageProperty(config.counter);
-    m_effects = std::make_unique<StageTimeLineEffects>(config.topLayer);
+    m_effects = std::make_shared<StageTimeLineEffects>(config.topLayer);
     m_topLayer = config.topLayer;
 
-    FruitChessBoxParts parts;
-    parts.random = config.random;
-    if (!parts.random && App::current()) parts.random = app().boardRandom().get();
-    if (!parts.random) throw std::invalid_argument("StageBoard needs a random source");
+    FruitChessBoxParts parts(config.random);
     parts.animation = m_anim;
     parts.listener = config.listener;
     parts.teach = config.teach;
-    parts.effects = m_effects.get();
+    parts.effects = m_effects;
     parts.timers = config.timers;
     m_board = FruitChessBox::create(parts);
-    m_effects->setBoard(std::weak_ptr<ChessBoxBoard>(m_board));
+    m_effects->setBoard(std::weak_ptr<FruitChessBox>(m_board));
 
     BoardInitArgs args;
     args.stageId = config.stage.id;
@@ -33,22 +29,7 @@ StageBoard::StageBoard(const StageBoardConfig& config) {
     args.callbackListener = config.listener;
     m_board->initData(args, config.stage);
     m_board->initUI();
-    m_checker = CheckEliminable(&m_board->cb_cgArray);
-    m_board->setCheckEliminableListener(&m_checker);
-}
-
-StageBoard::~StageBoard() {
-    // The board may outlive this (the stage scene or the global resolution still hold it): it must
-    // not keep pointers to the effects and checker that go with this object.
-    if (m_board) {
-        m_board->ExitChessBoxUnRegister();
-        m_board->detachStage();
-    }
-    if (m_anim) {
-        m_anim->setCallBackListener(nullptr);
-        m_anim->setStageProperty(nullptr);
-    }
-    if (m_effects) m_effects->setBoard(std::weak_ptr<ChessBoxBoard>());
+    m_board->setCheckEliminableListener(std::make_shared<CheckEliminable>());
 }
 
 void StageBoard::place(const engine::Node::Ptr& baseLayer, const engine::Node::Ptr& animParent) {
@@ -65,6 +46,6 @@ void StageBoard::place(const engine::Node::Ptr& baseLayer, const engine::Node::P
 }
 
 std::shared_ptr<EliminateAnimation> StageBoard::friuteEliminate() const {
-    // Aliasing: the global keeps the board (which owns the resolution) alive while it holds it.
+    // Aliasing: the resolution belongs to the board, so a weak hold of it expires with the board.
     return std::shared_ptr<EliminateAnimation>(m_board, &m_board->eliminate());
 }

@@ -19,22 +19,24 @@ class TeachDataPlayer;
 
 /// What the stage hands its board.
 struct StageBoardConfig {
+    explicit StageBoardConfig(BoardRandom& random_) : random(random_) {}
+
+    /// The board's random source (the run's, or a tool's).
+    BoardRandom& random;
     StageRecord stage;
     /// The stage's top layer, where the match effects go (held weakly).
     engine::Node::Ptr topLayer;
     /// Moves the stage starts with (the record's, plus five with the five-moves prop).
     int moves = 0;
     bool usedBomb = false;
-    /// The stage scene as the board calls it (not owned; outlives the board).
-    FruitChessBoxListener* listener = nullptr;
-    /// The stage scene as the flights call it (not owned).
-    ChessBoxStage* counter = nullptr;
+    /// The stage scene as the board calls it (null once it is gone).
+    WeakLink<FruitChessBoxListener> listener;
+    /// The stage scene as the flights call it (null once it is gone).
+    WeakLink<ChessBoxStage> counter;
     /// World positions of the target slots (and the boar, 801, on a boss stage).
     std::vector<ItemTargetPos> targets;
-    /// The tutorial record (not owned; null: no tutorial).
-    TeachDataPlayer* teach = nullptr;
-    /// The board's random source (not owned; null: the run's).
-    BoardRandom* random = nullptr;
+    /// The tutorial record (null: no tutorial).
+    WeakLink<TeachDataPlayer> teach;
     /// Where the board's timers run (default: the running director's).
     std::optional<Schedulers> timers;
 };
@@ -44,7 +46,6 @@ public:
     /// Builds the animation layer and the board (the cells, the start fill, touch and idle timers),
     /// the checker and the resolution's binding. The layers are not placed yet.
     explicit StageBoard(const StageBoardConfig& config);
-    ~StageBoard();
     StageBoard(const StageBoard&) = delete;
     StageBoard& operator=(const StageBoard&) = delete;
 
@@ -56,13 +57,15 @@ public:
     const std::shared_ptr<FruitChessBox>& fruitChessBox() const { return m_board; }
     const std::shared_ptr<ChessBoxAnimLayer>& chessBoxAnimObj() const { return m_anim; }
     StageTimeLineEffects& effects() { return *m_effects; }
-    /// The resolution as the global G_friuteEliminate holds it: it keeps the board alive.
+    /// The resolution as the global G_friuteEliminate names it: it lives and goes with the board.
     std::shared_ptr<EliminateAnimation> friuteEliminate() const;
 
 private:
+    // The board keeps its effects and checker; the animation layer and the effects reach the board
+    // and the stage through links that read null once those are gone, so nothing needs undoing
+    // when this goes.
     std::shared_ptr<ChessBoxAnimLayer> m_anim;
-    std::unique_ptr<StageTimeLineEffects> m_effects;
+    std::shared_ptr<StageTimeLineEffects> m_effects;
     std::shared_ptr<FruitChessBox> m_board;
-    CheckEliminable m_checker;
     std::weak_ptr<engine::Node> m_topLayer;
 };

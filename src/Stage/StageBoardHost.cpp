@@ -18,7 +18,7 @@ std::vector<ItemTargetPos> slotPositions(const StageRecord& stage) {
 
 }  // namespace
 
-StageBoardHost::StageBoardHost(const StageRecord& stage, BoardRandom* random, TeachDataPlayer* teach) {
+StageBoardHost::StageBoardHost(const StageRecord& stage, BoardRandom& random, WeakLink<TeachDataPlayer> teach) {
     m_root = engine::Layer::create();
     m_root->setContentSize({640, 1136});
     m_base = engine::Layer::create();
@@ -27,14 +27,14 @@ StageBoardHost::StageBoardHost(const StageRecord& stage, BoardRandom* random, Te
     m_top = engine::Layer::create();
     m_root->addChild(m_top, 5);
 
-    StageBoardConfig config;
+    StageBoardConfig config(random);
     config.stage = stage;
     config.topLayer = m_top;
-    config.listener = this;
-    config.counter = this;
+    // The host is held by no shared_ptr: the board's links to it read null once its anchor goes.
+    config.listener = WeakLink<FruitChessBoxListener>(*this, m_alive);
+    config.counter = WeakLink<ChessBoxStage>(*this, m_alive);
     config.targets = slotPositions(stage);
-    config.teach = teach;
-    config.random = random;
+    config.teach = std::move(teach);
     m_board = std::make_unique<StageBoard>(config);
     m_board->place(m_base, m_base);
 }

@@ -23,7 +23,7 @@ public:
     static constexpr float kHeroBannerTime = 1.5f;
 
     /// Builds the stage's board on a new root layer (not yet added anywhere).
-    StageBoardHost(const StageRecord& stage, BoardRandom* random, TeachDataPlayer* teach = nullptr);
+    StageBoardHost(const StageRecord& stage, BoardRandom& random, WeakLink<TeachDataPlayer> teach = {});
     ~StageBoardHost() override;
 
     /// The root layer: add it to the running scene before touching the board.

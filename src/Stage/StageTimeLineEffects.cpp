@@ -12,19 +12,8 @@ StageTimeLineEffects::StageTimeLineEffects(const engine::Node::Ptr& topLayer, en
                                            std::shared_ptr<TopEffectPool> pool)
     : m_topLayer(topLayer), m_offset(offset), m_pool(std::move(pool)) {}
 
-void StageTimeLineEffects::setBoard(std::weak_ptr<ChessBoxBoard> board) {
-    m_weakBoard = std::move(board);
-    m_rawBoard = nullptr;
-}
-
-void StageTimeLineEffects::setBoard(ChessBoxBoard* board) {
-    m_weakBoard.reset();
-    m_rawBoard = board;
-}
-
 ChessBoxBoard* StageTimeLineEffects::board() const {
-    if (m_rawBoard) return m_rawBoard;
-    return m_weakBoard.lock().get();  // the board's owner keeps it; one call never outlives it
+    return m_board.lock().get();  // the board's owner keeps it; one call never outlives it
 }
 
 void StageTimeLineEffects::addChildToParentByXY(float x, float y, const std::shared_ptr<engine::Node>& node, int z) {

@@ -24,9 +24,7 @@ public:
                                   std::shared_ptr<TopEffectPool> pool = nullptr);
 
     /// The board whose pieces and animals the effects reach (empty: none).
-    void setBoard(std::weak_ptr<ChessBoxBoard> board);
-    /// The same for a board held elsewhere; the caller clears it (null) before the board goes.
-    void setBoard(ChessBoxBoard* board);
+    void setBoard(WeakLink<ChessBoxBoard> board) { m_board = std::move(board); }
     /// The board, or null when none is set or it is gone.
     ChessBoxBoard* board() const;
     /// The offset from board-layer points to top-layer points.
@@ -46,6 +44,5 @@ private:
     std::weak_ptr<engine::Node> m_topLayer;
     engine::Vec2 m_offset;
     std::shared_ptr<TopEffectPool> m_pool;
-    std::weak_ptr<ChessBoxBoard> m_weakBoard;
-    ChessBoxBoard* m_rawBoard = nullptr;
+    WeakLink<ChessBoxBoard> m_board;
 };

@@ -35,6 +35,11 @@ namespace {
 
 App* runningApp() { return App::current(); }
 
+// The board's own tally as the result screens read it: live, and empty once the board is gone.
+WeakLink<std::map<int, ItemTarget>> tallyOf(FruitChessBox& board) {
+    return std::shared_ptr<std::map<int, ItemTarget>>(board.shared_from_this(), &board.cb_HadGetItemTargets);
+}
+
 TeachDataPlayer* teachRecord() {
     App* a = runningApp();
     return a ? a->teachDataPlayer().get() : nullptr;
@@ -83,12 +88,7 @@ bool takeStartCharge(int type) {
 TestStage::TestStage(int stage, int bonus)
     : stageId(stage), bonusCount(bonus), gameMode(Constants::FarmClassicMode) {}
 
-TestStage::~TestStage() {
-    // The board calls its stage back through a plain pointer: it must not outlive this scene in
-    // the global that holds it.
-    App* a = runningApp();
-    if (a && fruitChessBox && a->friuteEliminate().get() == &fruitChessBox->eliminate()) a->friuteEliminate().reset();
-}
+TestStage::~TestStage() = default;
 
 const LayoutOwnerInfo& TestStage::layoutOwnerInfo() const {
     static const LayoutOwnerInfo info = LayoutOwnerInfo::make<TestStage>({
@@ -161,7 +161,7 @@ void TestStage::initUI() {
 
     // 2. The match resolution of this stage belongs to its board (made in step 12); the previous
     // stage's must not be reached in between.
-    if (App* a = runningApp()) a->friuteEliminate().reset();
+    if (App* a = runningApp()) a->setFriuteEliminate({});
 
     // 3. Start values.
     CurrentFocusIndex = -1;
@@ -331,15 +331,23 @@ engine::ProgressTimer::Ptr TestStage::createMissionBossBar(const engine::Sprite:
 }
 
 void TestStage::buildBoard() {
-    StageBoardConfig config;
+    App* a = runningApp();
+    BoardRandom* random = a ? a->boardRandom().get() : nullptr;
+    if (!random) {
+        engine::logError("TestStage: the board of stage ", stageId, " could not be built (no random source)");
+        m_stageBoard.reset();
+        return;
+    }
+    const auto self = std::static_pointer_cast<TestStage>(shared_from_this());
+    StageBoardConfig config(*random);
     config.stage = *stageInfoData;
     config.topLayer = topLayer;
     config.moves = numberOfTurns;
     config.usedBomb = IsUsedBomb;
-    config.listener = this;
-    config.counter = this;
+    config.listener = std::weak_ptr<FruitChessBoxListener>(self);
+    config.counter = std::weak_ptr<ChessBoxStage>(self);
     config.targets = tab_itemPosList;
-    config.teach = teachRecord();
+    if (a) config.teach = a->teachDataPlayer();
     try {
         m_stageBoard = std::make_unique<StageBoard>(config);
     } catch (const std::exception& e) {
@@ -349,10 +357,10 @@ void TestStage::buildBoard() {
     }
     fruitChessBox = m_stageBoard->fruitChessBox();
     chessBoxAnimObj = m_stageBoard->chessBoxAnimObj();
-    if (App* a = runningApp()) a->friuteEliminate() = m_stageBoard->friuteEliminate();
+    if (a) a->setFriuteEliminate(m_stageBoard->friuteEliminate());
 
     // 15. The ground under the pieces and the outline data, before the board layer goes in.
-    map = &fruitChessBox->cb_cgArray;
+    map = std::shared_ptr<const CellArray>(fruitChessBox, &fruitChessBox->cb_cgArray);
     layGround();
 
     // 16 and 17. The board layer and the animation layer over it; then the target positions.
@@ -364,9 +372,11 @@ void TestStage::buildBoard() {
 void TestStage::layGround() {
     emptyMap = {};
     m_groundTiles.clear();
+    const auto cells = map.lock();
+    if (!cells) return;
     for (int cell = 1; cell <= CellArray::kCells; ++cell) {
         const auto [column, row] = getXYByIndex(cell);
-        const BoardCell& c = (*map)[cell];
+        const BoardCell& c = (*cells)[cell];
         if (c.isBlock()) {
             auto block = engine::Sprite::create("shitou.png");
             block->setPosition((column - 1) * kCellSize + kCellSize / 2, (row - 1) * kCellSize + kCellSize / 2);
@@ -546,7 +556,7 @@ void TestStage::GameWin(FruitChessBox& board) {
         std::make_shared<SettlementBoardOf<FruitChessBox>>(std::weak_ptr<FruitChessBox>(board.shared_from_this())));
     SettlementData data;
     data.stageInfoData = board.stageInfoData;
-    data.HadGetItemTargets = &board.cb_HadGetItemTargets;
+    data.HadGetItemTargets = tallyOf(board);
     data.remainNumberOfTurns = board.cb_remainNumberOfTurns;
     data.storedWin = board.storedWin();
     screen->initData(data);
@@ -563,7 +573,7 @@ void TestStage::GameLose(FruitChessBox& board) {
         std::make_shared<SettlementBoardOf<FruitChessBox>>(std::weak_ptr<FruitChessBox>(board.shared_from_this())));
     SettlementData data;
     data.stageInfoData = board.stageInfoData;
-    data.HadGetItemTargets = &board.cb_HadGetItemTargets;
+    data.HadGetItemTargets = tallyOf(board);
     screen->initData(data);
     addResultScreen(screen->createLayer(), "continue screen");
 }

@@ -26,6 +26,7 @@
 #include "ScreenLayer.h"
 #include "SoundUtils.h"
 #include "StageRecord.h"
+#include "WeakLink.h"
 #include "engine/DigitLabel.h"
 #include "engine/Node.h"
 #include "engine/ParticleSystem.h"
@@ -180,8 +181,8 @@ public:
     std::optional<StageRecord> stageInfoData;
     std::shared_ptr<FruitChessBox> fruitChessBox;
     std::shared_ptr<ChessBoxAnimLayer> chessBoxAnimObj;
-    /// The board's cells, shared with the board.
-    const CellArray* map = nullptr;
+    /// The board's cells, shared with the board (null once it is gone).
+    WeakLink<const CellArray> map;
     HeroEmptyMap emptyMap;
     std::optional<int> magicFruitValue;
     engine::ParticleBatchNode::Ptr particleBatchNode;

@@ -296,4 +296,4 @@ engine::Scheduler& scheduler() { return app().scheduler(); }
 
 std::shared_ptr<TestStage>& G_testStage() { return app().testStage(); }
 
-std::shared_ptr<EliminateAnimation>& G_friuteEliminate() { return app().friuteEliminate(); }
+std::shared_ptr<EliminateAnimation> G_friuteEliminate() { return app().friuteEliminate(); }

@@ -204,8 +204,11 @@ public:
 
     /// The running stage scene (`G_testStage`; null outside a stage).
     std::shared_ptr<TestStage>& testStage() { return m_testStage; }
-    /// The running stage's match resolution (`G_friuteEliminate`; null outside a stage).
-    std::shared_ptr<EliminateAnimation>& friuteEliminate() { return m_friuteEliminate; }
+    /// The running stage's match resolution (`G_friuteEliminate`): held weakly, so it reads null
+    /// once the stage that owns it is gone (null outside a stage).
+    std::shared_ptr<EliminateAnimation> friuteEliminate() const { return m_friuteEliminate.lock(); }
+    /// Names the running stage's match resolution (empty: none).
+    void setFriuteEliminate(std::weak_ptr<EliminateAnimation> resolution) { m_friuteEliminate = std::move(resolution); }
 
     /// The world map joins the registry as `Map` (once: a second map is refused with a warning) and
     /// `display` (the map itself) refreshes the balances and shows the tip of every reward credited
@@ -266,7 +269,7 @@ private:
     engine::Node::Ptr m_mainLayer;
     std::shared_ptr<ScreenLayer> m_worldMap;
     std::shared_ptr<TestStage> m_testStage;
-    std::shared_ptr<EliminateAnimation> m_friuteEliminate;
+    std::weak_ptr<EliminateAnimation> m_friuteEliminate;
 };
 
 /// The running App; throws std::logic_error when there is none (a caller outside a run).
@@ -282,8 +285,8 @@ const engine::Node::Ptr& mainLayer();
 engine::Scheduler& scheduler();
 /// The running stage scene of the running App.
 std::shared_ptr<TestStage>& G_testStage();
-/// The running stage's match resolution of the running App.
-std::shared_ptr<EliminateAnimation>& G_friuteEliminate();
+/// The running stage's match resolution of the running App (null once its stage is gone).
+std::shared_ptr<EliminateAnimation> G_friuteEliminate();
 
 namespace run_instance_detail {
 template <class T>

@@ -12,7 +12,8 @@ namespace {
 
 // What a screen's layer holds of it: always a weak reference, and a strong one from entering the
 // running scene until clean-up. The screen holds its layer, so the strong half must end, or the
-// pair would keep each other forever; a layer never shown never takes it.
+// pair would keep each other forever; a layer never shown never takes it, nor does the layer of a
+// screen kept for the run, whose owner holds it (and whose layer leaves without clean-up).
 struct ScreenKeeper {
     std::weak_ptr<ScreenLayer> weak;
     std::shared_ptr<ScreenLayer> strong;
@@ -33,7 +34,7 @@ struct ScreenEvents {
             return;
         }
         if (event == engine::NodeEvent::Enter) {
-            keeper->strong = screen;
+            if (!screen->keptForRun()) keeper->strong = screen;
             screen->onPreEnter();
             return;
         }

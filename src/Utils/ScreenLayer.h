@@ -4,7 +4,8 @@
 //
 // Screens are made with std::make_shared (the binding refers to them weakly). From the moment its
 // layer enters the running scene until the layer is cleaned up, the layer keeps its screen alive,
-// so a dialog can be built, added and forgotten. Before that, whoever made the screen holds it.
+// so a dialog can be built, added and forgotten. Before that, whoever made the screen holds it; a
+// screen kept for the run (keptForRun) is always held by its owner.
 // A layer taken off without clean-up (removeFromParent(false)) still holds its screen, ready to be
 // added again; clean it up (or call removeSelf) when it is done with, or the two keep each other.
 #pragma once
@@ -58,8 +59,9 @@ public:
     /// The screen whose layer `node` is (the layer createLayer returned), or null.
     static std::shared_ptr<ScreenLayer> ofLayer(const engine::Node& node);
     /// True for the screen kept for the whole run (the world map): leaving it takes its layer off
-    /// without clean-up, so its timers, sequences and hold on the screen survive to the next visit.
-    /// Every other screen is cleaned up when it leaves (ScreenFlow).
+    /// without clean-up, so its timers and sequences survive to the next visit. Its owner (the
+    /// registry) holds it; its layer never does. Every other screen is cleaned up when it leaves
+    /// (ScreenFlow).
     virtual bool keptForRun() const { return false; }
 
     /// Gives the screen touches anywhere on the screen at `priority`, swallowing what it claims.

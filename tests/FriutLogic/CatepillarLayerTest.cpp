@@ -30,8 +30,8 @@ public:
         int value;
         float x, y;
     };
-    ChessBoxBoard* board() override { return m_board; }
-    void setCallBackListener(ChessBoxBoard* b) override { m_board = b; }
+    ChessBoxBoard* board() override { return m_board.lock().get(); }
+    void setCallBackListener(WeakLink<ChessBoxBoard> b) override { m_board = std::move(b); }
     void AddEggAnimal(int animal, float x, float y) override { animals.push_back({animal, x, y}); }
     void GainFruitAnimation() override { ++flights; }
 
@@ -64,14 +64,14 @@ public:
     int flights = 0;
 
 private:
-    ChessBoxBoard* m_board = nullptr;
+    WeakLink<ChessBoxBoard> m_board;
 };
 
 class CatepillarLayerTest : public animtest::SceneFixture {
 protected:
     CatepillarLayerTest() {
         timeline->init(handOver);
-        anim->setCallBackListener(&board);
+        anim->setCallBackListener(boardLink());
         board.board.setAnimationLayer(anim.get());
     }
 
@@ -88,6 +88,8 @@ protected:
     }
 
     FakeBoard board;
+    std::shared_ptr<int> boardAnchor = std::make_shared<int>(0);
+    WeakLink<ChessBoxBoard> boardLink() { return WeakLink<ChessBoxBoard>(board, boardAnchor); }
     std::shared_ptr<RecordingAnimLayer> anim = std::make_shared<RecordingAnimLayer>();
     std::shared_ptr<HandOver> handOver = std::make_shared<HandOver>();
     std::shared_ptr<AnimationManager> timeline = std::make_shared<AnimationManager>();
@@ -209,7 +211,7 @@ TEST_F(CatepillarLayerTest, PropEggWithItsStageGoneDoesNothing) {
     auto egg = placed(1, CatepillarArgs{{}, true, 702, true});
     {
         auto gone = std::make_shared<RecordingAnimLayer>();
-        gone->setCallBackListener(&board);
+        gone->setCallBackListener(boardLink());
         egg->play("catepillar_1_1", 10, gone);
     }
     step(0.6);

@@ -106,13 +106,13 @@ TEST(CheckEliminable, BoardStoresTheFlagAndTheList) {
     EXPECT_TRUE(pb.board.CheckIsDied(pb.board.cb_cgArray));
     EXPECT_TRUE(pb.board.cb_isChessboxDied);
     ASSERT_EQ(pb.board.cb_PreTipsList.size(), 1u);
-    CheckEliminable own;
-    pb.board.setCheckEliminableListener(&own);
+    auto own = std::make_shared<CheckEliminable>();
+    pb.board.setCheckEliminableListener(own);
     placeRows(pb.board, {E, E, E, E, E, E, E, E});
     EXPECT_FALSE(pb.board.CheckIsDied(pb.board.cb_cgArray));
     EXPECT_FALSE(pb.board.cb_isChessboxDied);
     EXPECT_TRUE(pb.board.cb_PreTipsList.empty());
-    EXPECT_TRUE(own.hints().empty()) << "the stage's checker did the scan";
+    EXPECT_TRUE(own->hints().empty()) << "the stage's checker did the scan";
 }
 
 // --- the oracle -------------------------------------------------------------------------------

@@ -460,9 +460,9 @@ TEST(DropMoves, MovedSetBecomesTheNextPassesAnchorsAndTheDropStateEmpties) {
 TEST(DropMoves, EmptyFallUnlocksGoesIdleAndChecksLater) {
     PlayBoard pb;
     RecordingHooks hooks;
-    RecordingListener listener;
+    auto listener = std::make_shared<RecordingListener>();
     pb.board.setTurnHooks(&hooks);
-    pb.board.callbackListener = &listener;
+    pb.board.callbackListener = listener;
     placeRows(pb.board, fullRows({26, 27, 28}));
     pb.board.lockScreen(true);
     pb.board.cb_turnOnceRound = false;
@@ -474,7 +474,7 @@ TEST(DropMoves, EmptyFallUnlocksGoesIdleAndChecksLater) {
     EXPECT_FALSE(pb.board.getLockScreen());
     EXPECT_TRUE(pb.board.cb_turnOnceRound);
     EXPECT_EQ(pb.board.cb_turnOnceGainCount, 0);
-    EXPECT_EQ(listener.props, (std::vector<bool>{true}));
+    EXPECT_EQ(listener->props, (std::vector<bool>{true}));
     EXPECT_EQ(hooks.delays(), (std::vector<float>{0.38f}));
     hooks.runAll();
     EXPECT_TRUE(pb.board.cb_isChessboxDied) << "the check ran";

@@ -463,8 +463,10 @@ protected:
     }
 
     CellArray cells;
+    std::shared_ptr<int> cellsAnchor = std::make_shared<int>(0);
+    WeakLink<const CellArray> cellsLink{cells, cellsAnchor};
     engine::Node::Ptr baseLayer = engine::Node::create();
-    HeroModeStars stars_{&cells, baseLayer};
+    HeroModeStars stars_{cellsLink, baseLayer};
 };
 
 TEST_F(HeroStarsDrawing, PlainBoardGetsThirtyTwoStarsInOneBatchUnderTheBoard) {
@@ -490,7 +492,7 @@ TEST_F(HeroStarsDrawing, PlainBoardGetsThirtyTwoStarsInOneBatchUnderTheBoard) {
 }
 
 TEST_F(HeroStarsDrawing, StarsArePlacedOnTheirSidesFromTheBoardsCorner) {
-    HeroModeStars shifted{&cells, baseLayer, {0.f, 100.f}};
+    HeroModeStars shifted{cellsLink, baseLayer, {0.f, 100.f}};
     auto star = shifted.createHeroModeStar(1, 8, -8);  // top side of cell 1
     ASSERT_NE(star, nullptr);
     EXPECT_EQ(star->getPosition(), engine::Vec2(40, 740));
@@ -518,7 +520,7 @@ TEST_F(HeroStarsDrawing, UnknownDirectionMakesNoStar) {
 }
 
 TEST_F(HeroStarsDrawing, GoneBoardLayerDrawsNothing) {
-    HeroModeStars orphan{&cells, std::weak_ptr<engine::Node>()};
+    HeroModeStars orphan{cellsLink, std::weak_ptr<engine::Node>()};
     orphan.updateEmptyMap();
     EXPECT_EQ(orphan.heroModeStar(), 0);
     EXPECT_TRUE(log.contains("board layer is gone"));

@@ -91,7 +91,7 @@ struct RecipePass {
         logic.setHost(&host);
         logic.init(board);
         EXPECT_TRUE(logic.doEliminate(board.cb_cgArray, false));
-        animation = std::make_unique<EliminateAnimation>(logic, timeline, effects.get());
+        animation = std::make_unique<EliminateAnimation>(logic, timeline, effects);
         animation->createAnimation();
         animation->animationPlay();
     }

@@ -483,11 +483,11 @@ struct TutorialRig {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         overlay = std::make_shared<ScriptedOverlay>(std::move(steps));
-        teach = std::make_unique<TeachDataPlayer>(std::make_shared<FolderSaveStore>(folder.string() + "/"),
+        teach = std::make_shared<TeachDataPlayer>(std::make_shared<FolderSaveStore>(folder.string() + "/"),
                                                   std::make_shared<engine::FakeClock>(1.7e9),
                                                   [this](const std::string&, const TeachOverlayConfig&) { return overlay; });
         rig = std::make_unique<TurnRig>(kLineAfterSwap, std::vector<ItemTarget>{{30, 1}}, 20,
-                                        std::vector<SpawnableItem>{}, teach.get(), 1);
+                                        std::vector<SpawnableItem>{}, teach, 1);
     }
     ~TutorialRig() {
         rig.reset();
@@ -503,7 +503,7 @@ struct TutorialRig {
     }
     std::filesystem::path folder;
     std::shared_ptr<ScriptedOverlay> overlay;
-    std::unique_ptr<TeachDataPlayer> teach;
+    std::shared_ptr<TeachDataPlayer> teach;
     std::unique_ptr<TurnRig> rig;
 };
 

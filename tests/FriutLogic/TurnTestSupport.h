@@ -32,8 +32,8 @@ public:
         std::optional<LanderChange> change;
     };
 
-    ChessBoxBoard* board() override { return m_board; }
-    void setCallBackListener(ChessBoxBoard* b) override { m_board = b; }
+    ChessBoxBoard* board() override { return m_board.lock().get(); }
+    void setCallBackListener(WeakLink<ChessBoxBoard> b) override { m_board = std::move(b); }
     void AddIceLander(int, float, float, bool) override {}
     void updateIceLander(int, bool) override {}
     void AddGainFruitSp(int value, float, float, int count, bool) override { flights.push_back({value, count}); }
@@ -103,7 +103,7 @@ private:
     void later(float delay, std::function<void()> fn) {
         engine::Director::current()->scheduler().scheduleOnce(std::move(fn), delay, std::weak_ptr<const void>(m_alive));
     }
-    ChessBoxBoard* m_board = nullptr;
+    WeakLink<ChessBoxBoard> m_board;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
@@ -156,7 +156,7 @@ inline std::vector<std::vector<int>> boardFromRows(const std::vector<std::string
 /// A board built from rows on a stepped director, with the fakes above.
 struct TurnRig {
     explicit TurnRig(const std::vector<std::string>& rows, std::vector<ItemTarget> targets = {{30, 1}},
-                     int moves = 20, std::vector<SpawnableItem> spawn = {}, TeachDataPlayer* teach = nullptr,
+                     int moves = 20, std::vector<SpawnableItem> spawn = {}, WeakLink<TeachDataPlayer> teach = {},
                      int stageId = 50)
         : director(GameScreen::logicOnly()) {
         scene = engine::Scene::create();
@@ -166,10 +166,9 @@ struct TurnRig {
         StageRecord stage = boardtest::makeStage(stageId, boardFromRows(rows), spawn, std::move(targets));
         stage.level.numberOfTurns = moves;
         animation = std::make_shared<FakeAnimation>();
-        FruitChessBoxParts parts;
-        parts.random = &random;
+        FruitChessBoxParts parts(random);
         parts.animation = animation;
-        parts.listener = &stage_;
+        parts.listener = WeakLink<FruitChessBoxListener>(stage_, stageAnchor);
         parts.timeline = std::make_shared<AnimationManager>();
         parts.timers = Schedulers(&director.scheduler());
         parts.teach = teach;
@@ -177,7 +176,7 @@ struct TurnRig {
         BoardInitArgs args;
         args.stageId = stageId;
         args.NumberOfTurns = moves;
-        args.callbackListener = &stage_;
+        args.callbackListener = WeakLink<BoardListener>(stage_, stageAnchor);
         board->initData(args, stage);
         board->initUI();
         scene->addChild(board->getLayer());
@@ -208,6 +207,7 @@ struct TurnRig {
     PcgBoardRandom random{7};
     std::shared_ptr<FakeAnimation> animation;
     FakeStage stage_;
+    std::shared_ptr<int> stageAnchor = std::make_shared<int>(0);  // the board's links to stage_ end with it
     std::shared_ptr<FruitChessBox> board;
 };
 

@@ -102,8 +102,8 @@ protected:
         layerNode->setPosition(kLayerAt);
         top->addChild(layerNode);
         anim->initData(std::move(targets), std::string(mode));
-        anim->setCallBackListener(&board);
-        anim->setStageProperty(&stage);
+        anim->setCallBackListener(WeakLink<ChessBoxBoard>(board, anchor));
+        anim->setStageProperty(WeakLink<ChessBoxStage>(stage, anchor));
         anim->setTargetItemPos();
     }
     /// A slot's world point for a point in the layer's coordinates.
@@ -154,6 +154,7 @@ protected:
     std::shared_ptr<engine::NullAudioBackend> audio = std::make_shared<engine::NullAudioBackend>();
     RecordingBoard board;
     RecordingStage stage;
+    std::shared_ptr<int> anchor = std::make_shared<int>(0);  // the layer's links to the two end with it
     std::shared_ptr<ChessBoxAnimLayer> anim;
     engine::Node::Ptr layerNode;
 };

@@ -176,7 +176,7 @@ protected:
     SettlementData dataFor(int stageId, std::optional<int> remain = std::nullopt) {
         SettlementData data;
         data.stageInfoData = *progress().stageInfoForId(stageId);
-        data.HadGetItemTargets = &tally;
+        data.HadGetItemTargets = WeakLink<std::map<int, ItemTarget>>(tally, m_tallyAnchor);
         data.remainNumberOfTurns = remain;
         return data;
     }
@@ -235,6 +235,7 @@ protected:
     std::shared_ptr<FakeWorld> world = std::make_shared<FakeWorld>();
     std::shared_ptr<FakeBoard> board = std::make_shared<FakeBoard>();
     std::map<int, ItemTarget> tally;
+    std::shared_ptr<int> m_tallyAnchor = std::make_shared<int>(0);
     engine::Node::Ptr stageScene;
     LogCapture log;
 

@@ -62,7 +62,7 @@ TEST_F(StageTimeLineEffectsTest, WithTheTopLayerGoneNothingIsPlacedAndTheLineSay
 TEST_F(StageTimeLineEffectsTest, PiecesAreReachedThroughTheBoardAndOnlyWhileItLives) {
     StageTimeLineEffects fx(top, {}, pool);
     EXPECT_EQ(fx.pieceNode(5), nullptr) << "no board yet";
-    fx.setBoard(std::weak_ptr<ChessBoxBoard>(chess));
+    fx.setBoard(chess);
     EXPECT_EQ(fx.pieceNode(5), chess->piece(5));
     EXPECT_NE(fx.pieceNode(5), nullptr);
     for (int outside : {0, 65, -3})
@@ -77,7 +77,7 @@ TEST_F(StageTimeLineEffectsTest, PiecesAreReachedThroughTheBoardAndOnlyWhileItLi
 
 TEST_F(StageTimeLineEffectsTest, TheBadgeIsReplacedAndRemovedOnThePiece) {
     StageTimeLineEffects fx(top, {}, pool);
-    fx.setBoard(chess.get());
+    fx.setBoard(chess);
     engine::Node::Ptr piece = chess->piece(10);
 
     fx.setCountBadge(10, 4, 3);
@@ -101,7 +101,7 @@ TEST_F(StageTimeLineEffectsTest, TheBadgeIsReplacedAndRemovedOnThePiece) {
 
 TEST_F(StageTimeLineEffectsTest, AHatchedAnimalGoesToTheBoardsFlights) {
     StageTimeLineEffects fx(top, {}, pool);
-    fx.setBoard(chess.get());
+    fx.setBoard(chess);
     fx.AddEggAnimal(715, 12);
     ASSERT_EQ(chess->anim.animals.size(), 1u);
     EXPECT_EQ(chess->anim.animals[0].animal, 715);
@@ -120,7 +120,7 @@ TEST_F(StageTimeLineEffectsTest, FlashesComeFromThePoolWithTheirFlag) {
 
 TEST_F(StageTimeLineEffectsTest, EveryMadeEffectHasANodeAndPlaysOnTheTopLayer) {
     StageTimeLineEffects fx(top, {}, pool);
-    fx.setBoard(chess.get());
+    fx.setBoard(chess);
     struct Case {
         std::shared_ptr<TimeLineEffect> effect;
         const char* sequence;

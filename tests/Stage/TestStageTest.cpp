@@ -237,7 +237,7 @@ TEST_F(TestStageTest, BlocksLieOverTheBoardAndEdgesAreRecordedForTheOutline) {
     const auto& children = stage->baseLayer->getChildren();
     const auto boardAt = std::find(children.begin(), children.end(), stage->fruitChessBox->getLayer());
     ASSERT_NE(boardAt, children.end());
-    EXPECT_EQ(stage->map, &stage->fruitChessBox->cb_cgArray);
+    EXPECT_EQ(stage->map.lock().get(), &stage->fruitChessBox->cb_cgArray);
     EXPECT_EQ(stage->chessBoxAnimObj->layer->getParent(), stage->baseanimLayer.get());
     EXPECT_EQ(stage->chessBoxAnimObj->layer->getLocalZOrder(), 2);
 }

@@ -76,7 +76,7 @@ struct Play {
         EXPECT_TRUE(record) << stageId;
         scene = engine::Scene::create();
         director.runWithScene(scene);
-        host = std::make_unique<StageBoardHost>(*record, &random);
+        host = std::make_unique<StageBoardHost>(*record, random);
         scene->addChild(host->layer());
         host->board().setMatchCheckObserver([this](FruitChessBox& b, bool first) {
             ++checks;

@@ -40,9 +40,11 @@ class ScreenFlowTest : public binding_test::SceneTest {
 protected:
     ScreenFlowTest() { scene->addChild(root); }
 
-    /// A built screen whose layer runs an endless action (to see whether clean-up reached it).
+    /// A built screen whose layer runs an endless action (to see whether clean-up reached it). A
+    /// screen kept for the run is held here, as the registry holds the world map.
     engine::Node::Ptr shown(const std::string& name, bool kept = false) {
         auto screen = std::make_shared<NamedScreen>(&trace, name, kept);
+        if (kept) owned.push_back(screen);
         auto layer = screen->createLayer();
         layer->runAction(engine::RepeatForever::create(engine::DelayTime::create(1.f)));
         root->addChild(layer);
@@ -58,6 +60,7 @@ protected:
 
     engine::Node::Ptr root = engine::Layer::create();
     std::map<const engine::Node*, size_t> actionsOf;
+    std::vector<std::shared_ptr<ScreenLayer>> owned;
 };
 
 TEST_F(ScreenFlowTest, APerUseScreenIsCleanedUpAndLetGo) {
@@ -77,10 +80,14 @@ TEST_F(ScreenFlowTest, TheScreenKeptForTheRunComesOffIntactAndEntersAgain) {
     ScreenFlow::clearScreens(*root);
     EXPECT_EQ(layer->getParent(), nullptr);
     EXPECT_TRUE(stillRunning(layer)) << "no clean-up: its actions survive the visit";
-    ASSERT_NE(ScreenLayer::ofLayer(*layer), nullptr) << "its layer still holds the screen";
+    std::weak_ptr<ScreenLayer> screen = ScreenLayer::ofLayer(*layer);
+    ASSERT_FALSE(screen.expired());
     EXPECT_TRUE(ScreenFlow::replaceScreen(*root, layer));
     EXPECT_EQ(layer->getParent(), root.get());
     EXPECT_EQ(trace, (Trace{"map exits", "map enters"}));
+    // Its owner holds it, never its layer: the two cannot keep each other.
+    owned.clear();
+    EXPECT_TRUE(screen.expired());
 }
 
 TEST_F(ScreenFlowTest, TheNewScreenIsBuiltOnTheEmptiedRoot) {

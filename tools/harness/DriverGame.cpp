@@ -19,7 +19,7 @@ bool isStealing(const StageRecord& stage) {
 DriverGame::DriverGame(const StageRecord& stage, std::uint64_t seed, bool render)
     : m_director(configFor(render)), m_scene(engine::Scene::create()), m_random(seed) {
     m_director.runWithScene(m_scene);
-    m_host = std::make_unique<StageBoardHost>(stage, &m_random);
+    m_host = std::make_unique<StageBoardHost>(stage, m_random);
     m_scene->addChild(m_host->layer());
     board().CheckChessBoxDied();
     settle();

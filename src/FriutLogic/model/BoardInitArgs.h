@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "WeakLink.h"
+
 class BoardListener;
 
 /// Construction arguments of a board.
@@ -12,7 +14,7 @@ struct BoardInitArgs {
     std::optional<std::string> stealType;       // "rabbit" turns the pig thief on
     int NumberOfTurns = 0;                      // the stage's moves (+5 with the five-steps item)
     bool IsUsedBomb = false;                    // a bomb item was brought into the stage
-    BoardListener* callbackListener = nullptr;  // the stage scene (not owned; outlives the board)
+    WeakLink<BoardListener> callbackListener;   // the stage scene (null once it is gone)
 
     /// The stage to build: stageId, or 12 when it is absent.
     int effectiveStageId() const { return stageId.value_or(12); }

@@ -37,7 +37,7 @@ int finalGround(const std::vector<int>& codes) {
 
 }  // namespace
 
-BoardModel::BoardModel(BoardRandom& random) : m_random(&random) {}
+BoardModel::BoardModel(BoardRandom& random) : m_random(random) {}
 
 // --- construction ---------------------------------------------------------------------------
 
@@ -144,7 +144,7 @@ void BoardModel::drawStartValue(int cell, int& status, CustomGoodsSprite& piece,
     if (!contains(m_randomCells, cell)) m_randomCells.push_back(cell);
     int value = FruitProbabilityValueForPatch().first;
     if (BoardCode::isEggPiece(value) && status != FREEZE_STATUS) status = WAIT_MERGER;
-    piece.initData(value, x, y, status, cb_cgArray[cell].ground(), *m_random, m_presenter);
+    piece.initData(value, x, y, status, cb_cgArray[cell].ground(), m_random.get(), m_presenter);
 }
 
 void BoardModel::addNewCustomGoods() {
@@ -195,7 +195,7 @@ void BoardModel::addNewCustomGoods() {
                     break;
                 case Constants::GOODSTYPE_PAIL:
                     status = UNABLE_MOVE_STATUS;
-                    piece.initData(Constants::GOODSTYPE_PAIL, pos.x, pos.y, status, -1, *m_random, m_presenter);
+                    piece.initData(Constants::GOODSTYPE_PAIL, pos.x, pos.y, status, -1, m_random.get(), m_presenter);
                     piece.setCustomGoodsVisible(false);
                     hasValue = true;
                     if (m_presenter)
@@ -204,7 +204,7 @@ void BoardModel::addNewCustomGoods() {
                     break;
                 case Constants::GOODSTYPE_FLOWERS:
                     status = UNABLE_MOVE_STATUS;
-                    piece.initData(Constants::GOODSTYPE_FLOWERS, pos.x, pos.y, status, cell.ground(), *m_random,
+                    piece.initData(Constants::GOODSTYPE_FLOWERS, pos.x, pos.y, status, cell.ground(), m_random.get(),
                                    m_presenter);
                     hasValue = true;
                     break;
@@ -214,7 +214,7 @@ void BoardModel::addNewCustomGoods() {
                 case Constants::dinosaurEgg:
                 case Constants::dinosaurBrokenEgg:
                     if (status != FREEZE_STATUS) status = WAIT_MERGER;
-                    piece.initData(code, pos.x, pos.y, status, cell.ground(), *m_random, m_presenter);
+                    piece.initData(code, pos.x, pos.y, status, cell.ground(), m_random.get(), m_presenter);
                     hasValue = true;
                     break;
                 case Constants::GOODSTYPE_RADOM:
@@ -224,7 +224,7 @@ void BoardModel::addNewCustomGoods() {
                 default:
                     if (BoardCode::isFruit(code)) {
                         if (BoardCode::isDirtyFruit(code)) cb_isCleanFruitProps = true;
-                        piece.initData(code, pos.x, pos.y, status, cell.ground(), *m_random, m_presenter);
+                        piece.initData(code, pos.x, pos.y, status, cell.ground(), m_random.get(), m_presenter);
                         hasValue = true;
                     }
                     // Anything else (704, 715, 999, unknown codes) is no start code.
@@ -325,7 +325,7 @@ void BoardModel::applyStartRules() {
                 candidates.push_back(cell);
         if (!candidates.empty()) {
             int pick =
-                candidates[static_cast<std::size_t>(m_random->nextInt(1, static_cast<int>(candidates.size())) - 1)];
+                candidates[static_cast<std::size_t>(m_random.get().nextInt(1, static_cast<int>(candidates.size())) - 1)];
             cb_cgArray[pick].item->setValue(Constants::colorfulFruit);
         }
     }
@@ -338,9 +338,9 @@ std::pair<int, int> BoardModel::FruitProbabilityValueForPatch() {
         // A stage without spawn rows still needs pieces: plain fruits, uncounted.
         if (!m_warnedNoSpawnRows) BoardLog::warning("board: the stage has no spawn weights; drawing plain fruits");
         m_warnedNoSpawnRows = true;
-        return {m_random->nextInt(1, 6), -1};
+        return {m_random.get().nextInt(1, 6), -1};
     }
-    const int r = m_random->nextInt(1, maxWeight);
+    const int r = m_random.get().nextInt(1, maxWeight);
     for (std::size_t k = 0; k < cb_areaLevel.size(); ++k)
         if (cb_areaLevel[k] >= r) return {cb_HadSpawnableItem[k].type, static_cast<int>(k)};
     return {cb_HadSpawnableItem.back().type, static_cast<int>(cb_HadSpawnableItem.size() - 1)};

@@ -17,7 +17,9 @@
 #include "StageRecord.h"
 
 #include <array>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -94,9 +96,9 @@ public:
     /// calls such as the hint wiggles and the check after an empty fall are not made). Not owned.
     void setTurnHooks(BoardTurnHooks* hooks) { m_turnHooks = hooks; }
     /// The random source the board draws from.
-    BoardRandom& random() { return *m_random; }
+    BoardRandom& random() { return m_random.get(); }
     /// Points the board at another random source (a copied board takes its own copy's).
-    void setRandom(BoardRandom& random) { m_random = &random; }
+    void setRandom(BoardRandom& random) { m_random = random; }
     /// The draws that only change what is shown (which hint wiggles, where a hero starts): never
     /// from the board's own stream, so a game is the same for the same seed and swaps whatever the
     /// timing of the touches.
@@ -206,8 +208,8 @@ public:
     void SetEveryRoundFinish(bool finished);
 
     // --- possible moves, hints and shuffle (BoardModelHints.cpp) ---
-    /// The stage's possible-move checker (not owned); without one the board uses its own.
-    void setCheckEliminableListener(CheckEliminable* checker) { m_checker = checker; }
+    /// The stage's possible-move checker (the board keeps it); without one the board uses its own.
+    void setCheckEliminableListener(std::shared_ptr<CheckEliminable> checker) { m_checker = std::move(checker); }
     /// The checker in use.
     CheckEliminable& checkEliminable() { return m_checker ? *m_checker : m_ownChecker; }
     /// Checks the board; shuffles it when no move exists.
@@ -324,7 +326,7 @@ public:
 
     // --- fields shared by the board's rules ---
     StageRecord stageInfoData;
-    BoardListener* callbackListener = nullptr;
+    WeakLink<BoardListener> callbackListener;
     std::optional<std::string> stealType;
     int stageId = 12;
 
@@ -414,7 +416,7 @@ private:
     std::optional<int> pickWaterTarget(const std::vector<WaterTarget>& picked);
     void pickWaterTargets(int pailCell);
 
-    BoardRandom* m_random;
+    std::reference_wrapper<BoardRandom> m_random;
     BoardRandom* m_lookRandom = nullptr;
     PcgBoardRandom m_ownLookRandom{0x10c0a11};
     std::array<int, 2> m_swapValues{};  // the swapped pieces' values before the swap's conversion
@@ -422,7 +424,7 @@ private:
     BoardStageHooks* m_hooks = nullptr;
     BoardAnimationLayer* m_animLayer = nullptr;
     BoardTurnHooks* m_turnHooks = nullptr;
-    CheckEliminable* m_checker = nullptr;
+    std::shared_ptr<CheckEliminable> m_checker;
     CheckEliminable m_ownChecker;
     std::vector<int> m_randomCells;
     std::vector<int> m_lawnCells;

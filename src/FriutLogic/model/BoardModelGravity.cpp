@@ -215,7 +215,7 @@ void BoardModel::spawnInto(int cell, bool resting) {
     const float first = centre.y + cb_GridSize.height * static_cast<float>(k - 1);
     const int value = FruitProbabilityValue();
     const int status = BoardCode::isEggPiece(value) ? WAIT_MERGER : WAIT_STATUS;
-    piece.initData(value, centre.x, first + cb_GridSize.height, status, Constants::TERRAIN_NORMAL, *m_random,
+    piece.initData(value, centre.x, first + cb_GridSize.height, status, Constants::TERRAIN_NORMAL, m_random.get(),
                    m_presenter);
     piece.setCustomGoodsVisible(false);
     piece.addMovePath({centre.x, first, false});

@@ -170,7 +170,7 @@ std::vector<ShufflePlanEntry> BoardModel::ResetChessBoxList() {
             for (int draws = 0;; ++draws) {
                 int j = 0;
                 if (draws < kDrawsPerCandidate * candidates) {
-                    j = m_random->nextInt(i + 1, CellArray::kCells);
+                    j = m_random.get().nextInt(i + 1, CellArray::kCells);
                 } else {
                     for (j = i + 1; tried[static_cast<std::size_t>(j)]; ++j) {
                     }

@@ -117,7 +117,7 @@ std::optional<int> BoardModel::pickWaterTarget(const std::vector<WaterTarget>& p
     std::set<int> drawn;
     const int n = static_cast<int>(list.size());
     for (int draws = 0; draws < n * kWaterDrawsPerCell; ++draws) {
-        const int c = list[static_cast<std::size_t>(m_random->nextInt(1, n) - 1)];
+        const int c = list[static_cast<std::size_t>(m_random.get().nextInt(1, n) - 1)];
         drawn.insert(c);
         if (!isUnsuitableWaterTarget(c, picked)) return c;
         if (drawn.size() == distinct.size()) return std::nullopt;
@@ -203,7 +203,7 @@ std::optional<int> BoardModel::stealCell(std::optional<int> cell) {
             if (!contains(candidates, c)) candidates.push_back(c);
         }
         if (candidates.empty()) return std::nullopt;
-        taken = candidates[static_cast<std::size_t>(m_random->nextInt(1, static_cast<int>(candidates.size())) - 1)];
+        taken = candidates[static_cast<std::size_t>(m_random.get().nextInt(1, static_cast<int>(candidates.size())) - 1)];
     }
     rabbitIsFlee = false;
     cb_pigIndex = taken;

@@ -150,7 +150,6 @@ void CheckEliminable::tribleKillY() {
 }
 
 std::pair<bool, const std::vector<HintSet>&> CheckEliminable::doCheckEliminable(const CellArray& cells) {
-    m_cells = &cells;
     randomTribleArray.clear();
     initGrid(cells);
     tribleKillX();

@@ -16,9 +16,6 @@ std::vector<int> getUdlr(int cell);
 /// The possible-move checker of one stage.
 class CheckEliminable {
 public:
-    /// A checker over `cells` (may be null until the first check). Not owned.
-    explicit CheckEliminable(const CellArray* cells = nullptr) : m_cells(cells) {}
-
     /// Rebuilds the grid from `cells` and scans it: (a move exists, the hint list). The list stays
     /// valid until the next check.
     std::pair<bool, const std::vector<HintSet>&> doCheckEliminable(const CellArray& cells);
@@ -43,7 +40,6 @@ private:
     void scanLine(bool isRow, int line);
     void addHint(const CellList& cells);
 
-    const CellArray* m_cells = nullptr;
     // [row][column], rows from the bottom; row and column 0 and 9, 10 stay 0 so every neighbour
     // lookup off the board reads an empty place.
     std::array<std::array<int, 11>, 11> m_grid{};

@@ -5,9 +5,8 @@
 #include <sstream>
 
 std::pair<bool, const std::vector<MatchGroup>&> FriuteEliminate::check(const CellArray& cells,
-                                                                       const std::vector<int>* moved) {
+                                                                       const std::vector<int>*) {
     m_cells = &cells;
-    if (moved) m_moveTag = moved;
     init();
     initMap();
     return doIt();

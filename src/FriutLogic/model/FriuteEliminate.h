@@ -14,10 +14,10 @@
 /// The match finder.
 class FriuteEliminate {
 public:
-    /// A finder over `cells` (may be null until the first check). Not owned.
+    /// A finder over `cells` (null until the first check); each check names the cells it reads.
     explicit FriuteEliminate(const CellArray* cells = nullptr) : m_cells(cells) {}
 
-    /// Finds the groups of `cells`; `moved` (the board's moved cells) is kept but not read.
+    /// Finds the groups of `cells`; `moved` (the board's moved cells) is not read.
     /// Answers (found, groups); the groups stay valid until the next check.
     std::pair<bool, const std::vector<MatchGroup>&> check(const CellArray& cells,
                                                           const std::vector<int>* moved = nullptr);
@@ -117,7 +117,6 @@ private:
     void traceGroups() const;
 
     const CellArray* m_cells = nullptr;
-    const std::vector<int>* m_moveTag = nullptr;  // kept for the caller; the finder never reads it
 
     std::array<std::array<int, 10>, 10> mapArray{};  // [row][column], 1-based, row 9 / column 9 zero
     std::array<CellList, 7> firutePosCache{};        // kind 1–6 -> clean, non-iced cells
