@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -243,6 +244,12 @@ void Director::drawScene() {
 bool Director::saveScreenshot(const std::string& path) {
     if (!m_renderer) {
         logError("cannot save screenshot ", path, ": this director draws nothing");
+        return false;
+    }
+    // Writing opens the path: a FIFO or a device there would block the run or take the picture.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        logError("cannot save screenshot ", path, ": something that is not a regular file is there");
         return false;
     }
     drawFrame();

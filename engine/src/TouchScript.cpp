@@ -1,9 +1,9 @@
 #include "engine/TouchScript.h"
 
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "engine/FileSystem.h"
 
 namespace engine {
 
@@ -108,14 +108,13 @@ std::optional<TouchScript> TouchScript::parse(const std::string& text, std::stri
 }
 
 std::optional<TouchScript> TouchScript::load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
+    // A regular file of sane size only: a FIFO would block the start, /dev/zero never end.
+    const FileRead file = FileSystem::readRegularFile(path, kMaxFileBytes);
+    if (!file.ok()) {
+        error = "cannot read " + path + (file.why.empty() ? std::string() : ": " + file.why);
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto script = parse(text.str(), error);
+    auto script = parse(file.bytes, error);
     if (!script) error = path + ": " + error;
     return script;
 }

@@ -28,7 +28,7 @@ PlayerInfo PlayerData::infoFromRecord(const SaveValue& record, int64_t now, bool
     p.playerGolds = r.wholeNumber("playerGolds", defaults.playerGolds, 0, kMaxBalance);
     p.timeStamp = r.wholeNumber("timeStamp", defaults.timeStamp, 0, int64_t{1} << 40);
     p.isNewPlayer = r.boolean("isNewPlayer", defaults.isNewPlayer);
-    p.creditedWin = r.optionalWholeNumber("creditedWin", 0, int64_t{1} << 53).value_or(0);
+    p.creditedWin = r.optionalWholeNumber("creditedWin", 0, Settings::kMaxSavedWhole).value_or(0);
     const SaveValue& settings = r.table("SettingInfo");
     RecordReader s(settings, "player record SettingInfo");
     if (settings.isNil()) r.note("SettingInfo", "is missing; using the defaults");

@@ -11,6 +11,7 @@
 #include "Constants.h"
 #include "SaveStore.h"
 #include "SaveValue.h"
+#include "Settings.h"
 #include "engine/Clock.h"
 
 /// The sound switches of the player record.
@@ -58,8 +59,9 @@ public:
     static constexpr int PERHEARTTIME = 600;  ///< seconds per heart regained
     static constexpr int MAXHEARTS = 5;
     static constexpr int kHeartsPrice = 12;  ///< diamonds for a refill, whatever is missing
-    /// Balances never grow past this (a saved number beyond it is clamped).
-    static constexpr int64_t kMaxBalance = int64_t{1} << 50;
+    /// Balances never grow past this (a saved number beyond it is clamped): the largest a save file
+    /// keeps exactly, so a balance always reads back as it was written.
+    static constexpr int64_t kMaxBalance = Settings::kMaxSavedWhole;
 
     /// Receives the analytics event names (the native bridge's AnalysisUMData).
     using AnalyticsSink = std::function<void(std::string_view eventName)>;

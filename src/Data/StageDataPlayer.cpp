@@ -7,6 +7,7 @@
 #include "Constants.h"
 #include "Logging.h"
 #include "RecordReader.h"
+#include "Settings.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ StageProgress StageDataPlayer::progressFromRecord(const SaveValue& record, int s
             if (!RecordReader::isWholeIn(v, lo, hi)) return std::nullopt;
             return static_cast<int64_t>(v.numberOr(0));
         };
-        const auto serial = field("serial", 1, int64_t{1} << 53);
+        const auto serial = field("serial", 1, Settings::kMaxSavedWhole);
         const auto stageId = field("stageId", 1, stageTotalCount);
         const auto stars = field("stars", 0, 3);
         const auto score = field("score", 0, 1'000'000'000);

@@ -26,6 +26,10 @@ inline constexpr size_t kMaxSaveFileBytes = size_t{4} << 20;
 /// Deepest table nesting a save record may have; deeper files are refused unread.
 inline constexpr int kMaxSaveDepth = 32;
 
+/// The largest whole number a save file keeps exactly: numbers are written with 14 significant
+/// digits, so a count or balance above it would read back as another number.
+inline constexpr long long kMaxSavedWhole = 99'999'999'999'999;
+
 /// Beside every save file: the previous good copy (`pNormalLayer.sav.bak`), which a save replaces
 /// and the loader falls back to, and the files that could not be read, kept aside instead of being
 /// overwritten (`pNormalLayer.sav.bad`, then `.bad.1`, `.bad.2`, newest first).

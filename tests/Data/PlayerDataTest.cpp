@@ -374,6 +374,18 @@ TEST_F(PlayerDataTest, DamagedFilesGiveTheDefaultsWrittenAtOnce) {
     }
 }
 
+TEST_F(PlayerDataTest, AClampedHugeBalanceReadsBackAsItWasWritten) {
+    // A forged 1e308 is clamped to the cap, and the cap survives the 14 digits of the save file.
+    m_store->put("pNormalLayer", SaveTable{{"playerGolds", 1e308}, {"playerBeans", 1e15}});
+    EXPECT_EQ(make()->getGolds(), PlayerData::kMaxBalance);
+    EXPECT_EQ(onDisk().playerGolds, PlayerData::kMaxBalance);
+    EXPECT_EQ(onDisk().playerBeans, PlayerData::kMaxBalance);
+    auto again = make();
+    EXPECT_EQ(again->getGolds(), PlayerData::kMaxBalance);
+    again->addGolds(5);
+    EXPECT_EQ(onDisk().playerGolds, PlayerData::kMaxBalance);
+}
+
 TEST_F(PlayerDataTest, ReadsThePlainForm) {
     m_store->putPlain("pNormalLayer", "playInfo", makeInfo(5, 77, 8, 0, true, false).toRecord());
     EXPECT_EQ(make()->getPlayerInfo(), makeInfo(5, 77, 8, 0, true, false));

@@ -10,6 +10,7 @@
 // before it, and a down (or tap) needs the previous touch to have ended.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ class TouchScript {
 public:
     /// The touch id scripted touches use (the same as the mouse's).
     static constexpr int kTouchId = 0;
+    /// Larger script files are refused (a script is a few KiB; this is thousands of touches).
+    static constexpr size_t kMaxFileBytes = size_t{16} << 20;
 
     TouchScript() = default;
     explicit TouchScript(std::vector<TouchScriptEvent> events) : m_events(std::move(events)) {}
