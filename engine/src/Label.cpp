@@ -51,6 +51,19 @@ TTF_Font* openFont(const FontFile& file, int size, int outline) {
     return f;
 }
 
+// Scripts whose strokes stand close together: a ring around the glyphs fills the gaps between
+// their strokes at a far smaller size than in Latin text.
+bool denseScript(const std::string& language) {
+    return language == "zh" || language == "ja" || language == "ko" || language == "th" || language == "hi";
+}
+
+// The outline ring as drawn: the thickness asked for, but at most a share of the font size, so that
+// small text keeps its shapes instead of turning into blobs; under half a pixel there is none.
+int drawnOutline(int asked, float fontSize, const std::string& language) {
+    const float share = denseScript(language) ? 1.f / 24.f : 1.f / 12.f;
+    return std::min(asked, static_cast<int>(std::lround(fontSize * share)));
+}
+
 // Scripts whose shaping needs more than the default guess.
 const char* scriptFor(const std::string& language) {
     if (language == "th") return "Thai";
@@ -400,6 +413,10 @@ void Label::enableOutline(Color4B color, int thickness) {
     if (!same) rebuild();
 }
 
+int Label::getOutlineThickness() const {
+    return m_outline ? drawnOutline(m_outline->thickness, m_fontSize, m_language) : 0;
+}
+
 void Label::disableOutline() {
     if (!m_outline) return;
     m_outline.reset();
@@ -458,15 +475,17 @@ void Label::rebuild() {
         rasterise(need == 2 ? fallback : font, m_text, wrap, m_alignment, need == 2 ? "en" : m_language, m_pixels,
                   m_textW, m_textH);
     }
-    if (m_outline && font) {
-        const int t = m_outline->thickness;
+    const int t = getOutlineThickness();
+    if (t > 0 && font) {
         TTF_Font* outlined = openFont(*m_font, size, t);
         TTF_Font* fallbackOutlined = fallback ? openFont(*latin, size, t) : nullptr;
         if (need == 3)
             rasteriseMixed(font, fallback, outlined, fallbackOutlined, t, m_text, cps, wrap, m_alignment, m_language,
                            m_outlinePixels, m_outlineW, m_outlineH);
         else
-            rasterise(need == 2 ? fallbackOutlined : outlined, m_text, wrap, m_alignment,
+            // An outlined font measures every line 2t wider: with the width grown by as much, its
+            // lines break where the text's do, and the ring sits around the very glyphs it belongs to.
+            rasterise(need == 2 ? fallbackOutlined : outlined, m_text, wrap > 0 ? wrap + 2 * t : 0, m_alignment,
                       need == 2 ? "en" : m_language, m_outlinePixels, m_outlineW, m_outlineH);
     }
     setContentSize({m_dimensions.width > 0.f ? m_dimensions.width : static_cast<float>(m_textW),
@@ -493,17 +512,20 @@ void Label::draw(Renderer& renderer, const Affine& toWorld, const DrawState& sta
     if (m_alignment == TextAlignment::Center) x = (box.width - w) * 0.5f;
     if (m_alignment == TextAlignment::Right) x = box.width - w;
     const float y = box.height - h;
+    // Shadow and outline keep their own colours: the label's colour tints only its text, so a brown
+    // text keeps a light outline. What came from above (a greyed button, a fade) tints them too.
+    const DrawState effects{state.opacity, state.inheritedColor, state.inheritedColor};
     if (m_shadow) {
         drawutil::texturedRect(renderer, tex.get(), toWorld, x + m_shadow->offset.x, y + m_shadow->offset.y, w, h, 0, 0,
-                               1, 1, drawutil::vertexColor(state, m_shadow->color));
+                               1, 1, drawutil::vertexColor(effects, m_shadow->color));
     }
     if (m_outline) {
         if (TexturePtr ot = textureOf(renderer, m_outlinePixels, m_outlineW, m_outlineH, m_outlineTexture,
                                       m_outlineSerial)) {
-            const float t = static_cast<float>(m_outline->thickness);
+            const float t = static_cast<float>(getOutlineThickness());
             drawutil::texturedRect(renderer, ot.get(), toWorld, x - t, y - t, static_cast<float>(m_outlineW),
                                    static_cast<float>(m_outlineH), 0, 0, 1, 1,
-                                   drawutil::vertexColor(state, m_outline->color));
+                                   drawutil::vertexColor(effects, m_outline->color));
         }
     }
     drawutil::texturedRect(renderer, tex.get(), toWorld, x, y, w, h, 0, 0, 1, 1, drawutil::vertexColor(state));

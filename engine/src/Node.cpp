@@ -384,6 +384,7 @@ void Node::visit(Renderer& renderer, const Affine& parentToWorld, const DrawStat
     DrawState mine;
     mine.opacity = parentState.opacity * (static_cast<float>(m_opacity) / 255.f);
     mine.color = multiplyColor(parentState.color, m_color);
+    mine.inheritedColor = parentState.color;
     // Without cascading, this node's own opacity or tint stays out of its children; what it
     // received from above still goes down.
     const DrawState down{m_cascadeOpacity ? mine.opacity : parentState.opacity,

@@ -250,6 +250,97 @@ TEST_F(LabelDrawTest, ShadowAndOutlineDrawAroundTheText) {
     EXPECT_GT(countPixels(img, inflate(worldBox(*shadowed), 6), green), 50);
 }
 
+TEST_F(LabelDrawTest, OutlineAndShadowKeepTheirColoursUnderATintedText) {
+    // Brown text with a light outline and a light shadow: the text's colour must not darken them
+    // (that made the outline as dark as the strokes). A tint from the parent still reaches them.
+    auto parent = Node::create();
+    root->addChild(parent);
+    const auto make = [&](Vec2 at) {
+        auto l = Label::create("Oo", 48);
+        l->setTextColor({122, 70, 30, 255});
+        l->enableOutline({255, 248, 230, 255}, 3);
+        l->enableShadow({255, 248, 230, 255}, {6, -6});
+        l->setPosition(at.x, at.y);
+        parent->addChild(l);
+        return l;
+    };
+    auto label = make({320, 700});
+    Image img = frame();
+    auto light = [](Color4B c) { return c.r > 230 && c.g > 220 && c.b > 200; };
+    EXPECT_GT(countPixels(img, inflate(worldBox(*label), 8), light), 100);
+
+    parent->setColor({0, 0, 255});
+    parent->setCascadeColorEnabled(true);
+    img = frame();
+    auto lightBlue = [](Color4B c) { return c.b > 200 && c.r < 10 && c.g < 10; };
+    EXPECT_GT(countPixels(img, inflate(worldBox(*label), 8), lightBlue), 100);
+    EXPECT_EQ(countPixels(img, inflate(worldBox(*label), 8), light), 0);
+}
+
+TEST_F(LabelDrawTest, AWrappedTextsOutlineBreaksItsLinesWhereTheTextDoes) {
+    // The first line fits the width exactly; measured with the outline it would not, and a ring
+    // laid out on its own would put "fields" on the second line, around nothing.
+    const float fits = Label::create("Farm fields", 26)->getTextSize().width;
+    auto l = Label::create("Farm fields grow", 26);
+    l->setDimensions(fits + 1, 0);
+    l->enableOutline({0, 0, 255, 255}, 2);
+    l->setPosition(320, 568);
+    root->addChild(l);
+    const Image img = frame();
+    auto text = [](Color4B c) { return c.r > 120 && c.g > 120; };
+    auto ring = [](Color4B c) { return c.b > 150 && c.r < 40 && c.g < 40; };
+    const int w = img.width, h = img.height;
+    int rings = 0, stray = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = (static_cast<size_t>(y) * w + x) * 4;
+            if (!ring({img.rgba[i], img.rgba[i + 1], img.rgba[i + 2], img.rgba[i + 3]})) continue;
+            ++rings;
+            bool near = false;
+            for (int dy = -4; dy <= 4 && !near; ++dy)
+                for (int dx = -4; dx <= 4 && !near; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const size_t j = (static_cast<size_t>(ny) * w + nx) * 4;
+                    near = text({img.rgba[j], img.rgba[j + 1], img.rgba[j + 2], img.rgba[j + 3]});
+                }
+            if (!near) ++stray;
+        }
+    EXPECT_GT(rings, 100);
+    EXPECT_EQ(stray, 0) << "ring pixels away from every glyph";
+}
+
+struct OutlineSizeCase {
+    const char* lang;
+    float fontSize;
+    int asked;
+    int drawn;
+};
+
+TEST(LabelTest, TheOutlineRingShrinksWithTheFontSizeMostInCloseSetScripts) {
+    const OutlineSizeCase cases[] = {
+        {"en", 64, 4, 4}, {"en", 30, 2, 2}, {"en", 17, 2, 1}, {"en", 5, 2, 0},  // Latin: up to 1/12
+        {"ru", 26, 2, 2},                                                        // Cyrillic as Latin
+        {"th", 30, 2, 1}, {"zh", 30, 2, 1}, {"hi", 26, 2, 1}, {"ja", 17, 2, 1},  // close-set: 1/24
+        {"ko", 64, 4, 3}, {"th", 60, 3, 3}, {"zh", 11, 2, 0},                    // none under half a pixel
+    };
+    for (const OutlineSizeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + std::to_string(c.fontSize));
+        auto l = Label::create("12", c.fontSize, c.lang);
+        EXPECT_EQ(l->getOutlineThickness(), 0) << "no outline asked";
+        l->enableOutline({0, 0, 0, 255}, c.asked);
+        EXPECT_EQ(l->getOutlineThickness(), c.drawn);
+    }
+    // The ring follows a later change of size or language.
+    auto l = Label::create("12", 48, "en");
+    l->enableOutline({0, 0, 0, 255}, 4);
+    EXPECT_EQ(l->getOutlineThickness(), 4);
+    l->setLanguage("th");
+    EXPECT_EQ(l->getOutlineThickness(), 2);
+    l->setFontSize(24);
+    EXPECT_EQ(l->getOutlineThickness(), 1);
+}
+
 TEST_F(LabelDrawTest, TextureIsRemadeForEachRendererAndSurvivesTheOld) {
     auto l = Label::create("again", 30);
     l->setPosition(320, 568);

@@ -59,12 +59,17 @@ public:
 
     /// Text colour and opacity at once (the node's tint and opacity).
     void setTextColor(Color4B color);
-    /// A copy of the text drawn behind it, offset in design units (y up).
+    /// A copy of the text drawn behind it in its own colour, offset in design units (y up).
     void enableShadow(Color4B color, Vec2 offset = {2.f, -2.f});
     void disableShadow() { m_shadow.reset(); }
-    /// A ring of `thickness` pixels around the glyphs.
+    /// A ring of up to `thickness` pixels around the glyphs, in its own colour (the label's colour
+    /// tints only the text). The ring drawn is at most 1/12 of the font size, 1/24 in scripts whose
+    /// strokes stand close (Chinese, Japanese, Korean, Thai, Devanagari), and none under half a
+    /// pixel: a ring as thick as the strokes turns small text into blobs.
     void enableOutline(Color4B color, int thickness = 2);
     void disableOutline();
+    /// The outline ring in pixels as drawn (0 without an outline, or when the font is too small for one).
+    int getOutlineThickness() const;
 
     /// Size of the rasterised text in pixels ((0, 0) when empty or no font was found).
     Size getTextSize() const { return {static_cast<float>(m_textW), static_cast<float>(m_textH)}; }

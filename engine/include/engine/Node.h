@@ -26,6 +26,9 @@ enum class NodeEvent { Enter, Exit, Cleanup };
 struct DrawState {
     float opacity = 1.f;             // 0..1
     Color3B color = Color3B::white();
+    /// The tint that reached the node from above, without the node's own colour: what a part drawn
+    /// in a colour of its own (a text's outline or shadow) is tinted by.
+    Color3B inheritedColor = Color3B::white();
 };
 
 class Node : public std::enable_shared_from_this<Node> {
