@@ -46,7 +46,7 @@ StageWinResult rateStageWin(const StageRecord& stage, const std::vector<ItemTarg
 /// What settleStageWin does besides the stars and the beans.
 struct StageWinEffects {
     bool advanceFrontier = false;  ///< the won stage is the frontier
-    bool returnHeart = false;      ///< starting the stage took a heart (above stage 20)
+    bool returnHeart = false;      ///< starting the stage took a heart (Constants::kFirstHeartStage up)
 };
 
 /// Rates the win and stores it in one step per file: the stage progress (stars, score, frontier,

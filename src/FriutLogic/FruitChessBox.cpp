@@ -280,7 +280,7 @@ void FruitChessBox::loadSettlementGotLayer() {
             std::vector<ItemTarget> collected;
             for (const auto& [type, row] : cb_HadGetItemTargets) collected.push_back(row);
             m_win = settleStageWin(registry.stageDataPlayer.get(), registry.playerData.get(), stageInfoData, collected,
-                                   cb_remainNumberOfTurns, StageWinEffects{frontier, stageId > 20});
+                                   cb_remainNumberOfTurns, StageWinEffects{frontier, stageId >= Constants::kFirstHeartStage});
             if (registry.taskDataPlayer) registry.taskDataPlayer->addStageNum(1);
         }
         GameFinishTips();

@@ -113,7 +113,7 @@ void PauseLayer::onQuitClick() {
         removeSelf();
         return;
     }
-    if (stage->stageId < StageLauncher::kFirstHeartStage) {
+    if (stage->stageId < Constants::kFirstHeartStage) {
         quitStage();
         return;
     }

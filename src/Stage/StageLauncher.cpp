@@ -42,7 +42,7 @@ std::shared_ptr<TestStage> startStage(int stageId, int bonusCount) {
         return stage;
     }
 
-    if (stageId >= kFirstHeartStage) {
+    if (stageId >= Constants::kFirstHeartStage) {
         if (const auto& player = a->registry().playerData) {
             if (player->getHearts().hearts > 0)
                 player->subHearts(1);

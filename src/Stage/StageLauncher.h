@@ -1,6 +1,6 @@
 // Starting a stage as the stage-start popup does: the stage scene replaces what is on the root layer
 // (the map comes off intact, anything else is cleaned up), stored as the running stage before it is
-// built, and a stage above 20 costs a heart.
+// built, and a stage from Constants::kFirstHeartStage up costs a heart.
 #pragma once
 
 #include <memory>
@@ -8,9 +8,6 @@
 class TestStage;
 
 namespace StageLauncher {
-
-/// Stages from this one up cost a heart to start (and give it back when won).
-inline constexpr int kFirstHeartStage = 21;
 
 /// Opens stage `stageId` with the boss bonus level `bonusCount` on the running App's root layer.
 /// Null (logged, nothing changed) when there is no App or the stage has no definition. A boss

@@ -10,6 +10,10 @@ namespace Constants {
 inline constexpr int MAXWIDNUM = 8;  // cells in a board row
 inline constexpr int MAXHEINUM = 8;  // rows of the board
 
+// --- hearts ---
+/// Stages from this one up cost a heart to start, and give it back when won.
+inline constexpr int kFirstHeartStage = 21;
+
 // --- sound volumes ---
 inline constexpr float DEFAULT_BG_MUSIC_VOLUME = 0.5f;
 inline constexpr float DEFAULT_EFFECT_MUSIC_VOLUME = 0.5f;
