@@ -1,15 +1,17 @@
-// Checks the stage table: the form of every record (each field with its type and range, the 64 cell
-// lists, codes from the board vocabulary), the content rules a stage must keep to be playable
-// (targets, stars, spawn table, board shape and refill, no line among fixed pieces) and the
-// feature schedule of the world map (boss every tenth stage, no feature before the stage that
-// teaches it, tutorial stages whose taught cells and swaps hold). Answers a list of problems; an
-// empty list means the data is clean.
+// Checks the form of the stage table: every record's fields with their types and ranges, the 64 cell
+// lists and codes from the board vocabulary, and the table itself (ids 1 to 160, each once, in
+// order). The content rules a stage must keep to be playable need the board's rules, so they live
+// with the board model (StageRules.h) and come in here as a content check; this layer also holds
+// what both share: the problem record, the world map's feature schedule and the taught steps.
+// Answers a list of problems; an empty list means the data is clean.
 #pragma once
 
 #include "StageRecord.h"
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,22 @@ struct StageProblem {
 
 /// "stage 12 level.itemTargets: ..." — one line for logs and test output.
 std::string describeStageProblem(const StageProblem& problem);
+
+/// The codes and names a stage record may use.
+namespace StageVocabulary {
+/// Ice, block, spawn cell, lawn or dirt.
+bool isTerrainCode(int code);
+/// An egg a stage may start with or spawn (702, 703, 712–714).
+bool isStartEggCode(int code);
+/// A piece a start cell may name: random (0), a fruit, a flower, a pail or a start egg.
+bool isPieceCode(int code);
+/// What a spawn row may give: a fruit or a start egg.
+bool isSpawnType(int code);
+/// What a target may count: a plain fruit, flowers, chickens or dinosaurs.
+bool isTargetType(int code);
+/// The booster names a stage may suggest.
+const std::set<std::string>& boosterNames();
+}  // namespace StageVocabulary
 
 /// The world map's feature schedule: the first stage on which each feature may appear (the stage
 /// whose tutorial teaches it).
@@ -83,12 +101,13 @@ const std::vector<TaughtStep>& taughtSteps();
 /// The fourteen stages that have a tutorial.
 const std::vector<int>& tutorialStages();
 
-/// Content checks of one parsed record: targets, stars, spawn table, board, schedule, tutorial.
-std::vector<StageProblem> validateStageRecord(const StageRecord& record);
+/// Content checks of one parsed record (StageRules.h has the game's).
+using StageContentCheck = std::function<std::vector<StageProblem>(const StageRecord&)>;
+
 /// Form checks of one record as JSON (every field, type, range and code), then, when the form is
-/// sound, the content checks of validateStageRecord.
-std::vector<StageProblem> validateStageJson(const nlohmann::json& record);
+/// sound, `content` on the parsed record (none: the form alone).
+std::vector<StageProblem> checkStageJson(const nlohmann::json& record, const StageContentCheck& content);
 /// Every record of a table (a JSON list) and the table itself: ids 1 to 160, each once, in order.
-std::vector<StageProblem> validateStageTableJson(const nlohmann::json& table);
+std::vector<StageProblem> checkStageTableJson(const nlohmann::json& table, const StageContentCheck& content);
 /// The same for a table file; an unreadable file or bad JSON is one problem.
-std::vector<StageProblem> validateStageFile(const std::string& path);
+std::vector<StageProblem> checkStageFile(const std::string& path, const StageContentCheck& content);

@@ -14,7 +14,7 @@
 #include "StageRecord.h"
 #include "StageTable.h"
 #include "StageBoardHost.h"
-#include "StageValidator.h"
+#include "StageRules.h"
 #include "Settings.h"
 #include "engine/Assets.h"
 #include "engine/Director.h"

@@ -22,6 +22,10 @@ int FriuteEliminate::gridValueOf(const BoardCell& c) {
     if (c.isBlock() || piece.getGoodsMoveStatus() == CLEAR_STATUS) return 0;
     // The pig's cell: its hidden bomb value is no piece that can join a line.
     if (value == Constants::colorfulFruit && piece.getGoodsMoveStatus() == UNABLE_MOVE_STATUS) return 0;
+    return lineValueOf(value);
+}
+
+int FriuteEliminate::lineValueOf(int value) {
     if (value == Constants::GOODSTYPE_FLOWERS || value == Constants::GOODSTYPE_PAIL) return 0;
     if (value >= 7 && value <= 12) return value - 6;
     return value;

@@ -43,6 +43,9 @@ public:
     /// pail; a fruit its kind (a dirty fruit matches its clean kind); any other piece its value
     /// (eggs match equal eggs only, bombs only bombs).
     static int gridValueOf(const BoardCell& c);
+    /// What a piece value contributes to a line: a fruit its kind (dirty or clean alike), an egg
+    /// its own code, flowers and pails nothing (0). Equal non-zero values line up.
+    static int lineValueOf(int value);
     /// Every cell's gridValueOf, by cell number (index 0 unused).
     using CellValues = std::array<int, 65>;
     static void gridValuesOf(const CellArray& cells, CellValues& out);

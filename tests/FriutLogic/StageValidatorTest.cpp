@@ -1,7 +1,7 @@
 // The stage validator: the game's table validates clean, the two sample stages appear exactly,
 // and each kind of broken record is reported with the stage and the field it concerns.
+#include "StageRules.h"
 #include "StageTable.h"
-#include "StageValidator.h"
 
 #include <engine/Assets.h>
 
