@@ -121,13 +121,14 @@ void Director::createWindow() {
     if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) {
         m_framePeriod = 1.0 / mode.refresh_rate;
     }
-    m_renderer = Renderer::createForWindow(window, m_config.designSize);
+    m_renderer = Renderer::createForWindow(window, m_config.designSize, m_config.windowDrawing);
     if (!m_renderer) {
         SDL_DestroyWindow(window);
         m_window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw std::runtime_error("could not draw into the window");
     }
+    logInfo("drawing: ", m_renderer->describe());
 }
 
 Director::~Director() {
@@ -234,6 +235,7 @@ void Director::drawScene() {
     if (m_scene) m_scene->visit(*m_renderer, Affine::identity(), DrawState{});
     m_renderer->endFrame();
     ++m_stats.framesDrawn;
+    m_stats.pixelsRedrawn += static_cast<uint64_t>(m_renderer->lastFrameDamage().pixels);
     m_redraw = false;
     if (!m_drewOnce) {
         m_drewOnce = true;
@@ -323,12 +325,14 @@ bool Director::pollEvents() {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED:
                         SDL_GetWindowSize(asWindow(m_window), &ww, &wh);
+                        m_renderer->invalidate();
                         m_redraw = true;
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SHOWN:
                     case SDL_WINDOWEVENT_RESTORED:
-                        m_redraw = true;
+                        // The picture is unchanged: a renderer that keeps it shows it again.
+                        if (!m_renderer->presentAgain()) m_redraw = true;
                         break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         if (m_mouseDown || m_fingerId >= 0) {
@@ -433,17 +437,21 @@ float Director::percentile(std::vector<float> values, double p) {
 
 std::string Director::statsReport() const {
     const std::vector<float>& ms = m_stats.frameMs;
-    char buf[320];
+    char buf[480];
     if (ms.empty()) {
         std::snprintf(buf, sizeof buf, "frames stepped %llu, drawn %llu; no frame times; startup ms %.1f",
                       static_cast<unsigned long long>(m_stats.framesStepped),
                       static_cast<unsigned long long>(m_stats.framesDrawn), m_stats.startupMs);
     } else {
+        const auto slow = std::count_if(ms.begin() + 1, ms.end(), [](float f) { return f > 1000.f / 60.f; });
         std::snprintf(buf, sizeof buf,
-                      "frames stepped %llu, drawn %llu; frame ms p50 %.3f p90 %.3f p99 %.3f max %.3f; startup ms %.1f",
+                      "frames stepped %llu, drawn %llu; frame ms p50 %.3f p90 %.3f p99 %.3f max %.3f; over 16.7 ms "
+                      "%lld after the first (%.1f ms); pixels redrawn per frame %.0f; startup ms %.1f",
                       static_cast<unsigned long long>(m_stats.framesStepped),
                       static_cast<unsigned long long>(m_stats.framesDrawn), percentile(ms, 0.50), percentile(ms, 0.90),
-                      percentile(ms, 0.99), percentile(ms, 1.0), m_stats.startupMs);
+                      percentile(ms, 0.99), percentile(ms, 1.0), static_cast<long long>(slow), ms.front(),
+                      m_stats.framesDrawn ? static_cast<double>(m_stats.pixelsRedrawn) / m_stats.framesDrawn : 0.0,
+                      m_stats.startupMs);
     }
     return buf;
 }

@@ -9,12 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "SdlRenderer.h"
 #include "engine/Assets.h"
 #include "engine/Director.h"
 #include "engine/Layout.h"
 #include "LayoutWidgetKinds.h"
 #include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/Texture.h"
 
 namespace engine {
 
@@ -191,15 +192,13 @@ void frameUV(const SpriteFramePtr& frame, const Texture* tex, float& u0, float& 
     v1 = frame->rect.maxY() / th;
 }
 
-/// Draws with the texture's blending switched to additive for the call when asked.
+/// Draws with additive blending for the call when asked.
 void drawBlended(Renderer& r, const Texture* tex, bool additive, const std::vector<Vertex>& v,
                  const std::vector<int>& i) {
-    SDL_Texture* sdlTex = nullptr;
-    if (additive && tex && tex->impl()) sdlTex = tex->impl()->texture;
-    if (sdlTex) SDL_SetTextureBlendMode(sdlTex, SDL_BLENDMODE_ADD);
+    const BlendMode before = r.blendMode();
+    if (additive) r.setBlendMode(BlendMode::Additive);
     r.drawTriangles(tex, v.data(), static_cast<int>(v.size()), i.data(), static_cast<int>(i.size()));
-    // Textures are shared with the sprites of the same sheet: the usual blending goes back.
-    if (sdlTex) SDL_SetTextureBlendMode(sdlTex, SDL_BLENDMODE_BLEND);
+    r.setBlendMode(before);
 }
 
 }  // namespace

@@ -193,8 +193,14 @@ public:
         y1 = std::min(t.clipY1, ceilInt(m_bottom - 0.5));
     }
 
-    // Pixels [x0, x1) of `row` inside the quad and the clip; false when none.
+    // Pixels [x0, x1) of `row` inside the quad and the clip; false when none. `start` is where
+    // the row would start without the clip: texel steps are counted from there, so a pixel reads
+    // the same texel however the quad is clipped.
     bool span(const Target& t, int row, int& x0, int& x1) const {
+        int start = 0;
+        return span(t, row, x0, x1, start);
+    }
+    bool span(const Target& t, int row, int& x0, int& x1, int& start) const {
         const double yc = row + 0.5;
         double lo = 0, hi = 0;
         int crossings = 0;
@@ -207,7 +213,8 @@ public:
             ++crossings;
         }
         if (crossings < 2) return false;
-        x0 = std::max(t.clipX0, ceilInt(lo - 0.5));
+        start = ceilInt(lo - 0.5);
+        x0 = std::max(t.clipX0, start);
         x1 = std::min(t.clipX1, ceilInt(hi - 0.5));
         return x0 < x1;
     }
@@ -277,10 +284,10 @@ inline int texel(int64_t f) { return static_cast<int>(f >> 16); }
 // are worked out once.
 void uprightRows(const Target& t, const Picture& p, const Coverage& cover, const TexelMap& m, const Shade& shade,
                  int y0, int y1, int64_t du, double biasU, double biasV) {
-    int x0 = 0, x1 = 0;
-    if (y0 >= y1 || !cover.span(t, y0, x0, x1)) return;
+    int x0 = 0, x1 = 0, start = 0;
+    if (y0 >= y1 || !cover.span(t, y0, x0, x1, start)) return;
     const int n = x1 - x0;
-    const int64_t fu = fixed(m.au * (x0 + 0.5) + m.cu + biasU);
+    const int64_t fu = fixed(m.au * (start + 0.5) + m.cu + biasU) + du * (x0 - start);
     const int firstU = texel(fu), lastU = texel(fu + du * (n - 1));
     const bool straight = du == 65536 && firstU >= m.umin && lastU <= m.umax;
     thread_local std::vector<int> columns;
@@ -327,15 +334,15 @@ void textureRows(const Target& t, const Picture& p, const Coverage& cover, const
         return;
     }
     for (int y = y0; y < y1; ++y) {
-        int x0 = 0, x1 = 0;
-        if (!cover.span(t, y, x0, x1)) continue;
+        int x0 = 0, x1 = 0, start = 0;
+        if (!cover.span(t, y, x0, x1, start)) continue;
         uint32_t* d = t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + x0;
         // Rows lie a surface's width apart, too far for the processor to guess: ask for the pixels
         // a few rows down now, so they are at hand when their turn comes.
         if (y + kAhead < y1) prefetchSpan(d + kAhead * static_cast<std::ptrdiff_t>(t.pitch), x1 - x0);
-        const double xc = x0 + 0.5, yc = y + 0.5;
-        int64_t fu = fixed(m.au * xc + m.bu * yc + m.cu + biasU);
-        int64_t fv = fixed(m.av * xc + m.bv * yc + m.cv + biasV);
+        const double xc = start + 0.5, yc = y + 0.5;
+        int64_t fu = fixed(m.au * xc + m.bu * yc + m.cu + biasU) + du * (x0 - start);
+        int64_t fv = fixed(m.av * xc + m.bv * yc + m.cv + biasV) + dv * (x0 - start);
         const int n = x1 - x0;
         const int firstU = texel(fu), lastU = texel(fu + du * (n - 1));
         const int firstV = texel(fv), lastV = texel(fv + dv * (n - 1));
@@ -375,6 +382,43 @@ void textureRows(const Target& t, const Picture& p, const Coverage& cover, const
 uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     return (static_cast<uint32_t>(a) << 24) | (div255(uint32_t{r} * a) << 16) | (div255(uint32_t{g} * a) << 8) |
            div255(uint32_t{b} * a);
+}
+
+void premultiplyRow(const uint32_t* src, uint32_t* dst, int n, bool swapRedBlue) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);  // alpha times 255 stays alpha
+    const __m128i keepAlpha = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
+        // Each pixel's alpha in its three colour lanes and 255 in its alpha lane.
+        const __m128i alo = _mm_or_si128(_mm_and_si128(alphas(lo), keepAlpha), alphaLane);
+        const __m128i ahi = _mm_or_si128(_mm_and_si128(alphas(hi), keepAlpha), alphaLane);
+        lo = div255x8(_mm_mullo_epi16(lo, alo));
+        hi = div255x8(_mm_mullo_epi16(hi, ahi));
+        if (swapRedBlue) {
+            lo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+            hi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t p = src[i];
+        const auto a = static_cast<uint8_t>(p >> 24), c2 = static_cast<uint8_t>(p >> 16),
+                   c1 = static_cast<uint8_t>(p >> 8), c0 = static_cast<uint8_t>(p);
+        dst[i] = swapRedBlue ? premultiply(c0, c1, c2, a) : premultiply(c2, c1, c0, a);
+    }
+}
+
+uint32_t unpremultiply(uint32_t p) {
+    const uint32_t a = p >> 24;
+    if (a == 0) return 0;
+    if (a == 255) return p;
+    auto channel = [a](uint32_t c) { return std::min(255u, (c * 255u + a / 2) / a); };
+    return (a << 24) | (channel((p >> 16) & 255u) << 16) | (channel((p >> 8) & 255u) << 8) | channel(p & 255u);
 }
 
 void fillQuad(const Target& target, const Quad& quad, Mode mode) {

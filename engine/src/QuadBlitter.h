@@ -1,6 +1,10 @@
-// Draws flat and textured parallelograms straight into a 32-bit ARGB pixel buffer. The headless
-// renderer uses it for every quad that is a rectangle, rotated or skewed on screen: SDL's software
-// triangle filler is generic per pixel, and its modulated and rotated blits allocate and convert.
+// Draws flat and textured parallelograms straight into a 32-bit ARGB pixel buffer. The software
+// renderers (offscreen and a window without a GPU) use it for every quad that is a rectangle,
+// rotated or skewed on screen: SDL's software triangle filler is generic per pixel, and its
+// modulated and rotated blits allocate and convert.
+//
+// A pixel's colour never depends on the clip: only the pixels drawn do. Redrawing a changed
+// rectangle of a frame therefore gives exactly the pixels the whole frame would have there.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +38,11 @@ enum class Mode { Blend, Add };
 
 /// Premultiplies a straight-alpha colour into one ARGB8888 word.
 uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+/// Premultiplies n straight-alpha pixels into ARGB8888 (`dst` may be `src`). The source is ARGB8888,
+/// or with `swapRedBlue` ABGR8888 (the byte order R, G, B, A that image files decode to).
+void premultiplyRow(const uint32_t* src, uint32_t* dst, int n, bool swapRedBlue);
+/// Back to straight alpha (ARGB8888), as near as the premultiplied word allows.
+uint32_t unpremultiply(uint32_t premultiplied);
 
 /// Fills the quad with its colour, blended over the target. Covers the pixels whose centres lie
 /// inside (left and top edges in, right and bottom out, so neighbours neither gap nor overlap).

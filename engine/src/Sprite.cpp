@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "DrawUtil.h"
+#include "engine/Director.h"
 #include "engine/Texture.h"
 
 namespace engine {
@@ -42,6 +43,9 @@ void Sprite::setSpriteFrame(SpriteFramePtr frame) {
     if (m_frame) {
         m_textureRect = Rect(0, 0, m_frame->rect.size.width, m_frame->rect.size.height);
         setContentSize(m_frame->size());
+        // Its picture is read in the background while the screen is being built.
+        if (Director* d = Director::current(); d && d->renderer() && !m_frame->placeholder)
+            d->renderer()->prefetchTexture(m_frame->imagePath);
     } else {
         m_textureRect = Rect();
         setContentSize(Size());

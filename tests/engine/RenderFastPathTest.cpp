@@ -383,29 +383,7 @@ TEST_F(WindowFastPathTest, AWindowShowsWhatTheOffscreenSurfaceShows) {
     auto glass = LayerColor::create({255, 255, 255, 90}, 300, 200);
     glass->setPosition(40, 40);
     root->addChild(glass);
-    struct Placed {
-        const char* frame;
-        Vec2 at;
-        float rotation;
-        bool flipX;
-        Color3B tint;
-        uint8_t opacity;
-        float scale;
-    };
-    for (const Placed& p : {Placed{"panel.png", {320, 900}, 0, false, {255, 255, 255}, 255, 1},
-                            Placed{"panel.png", {320, 600}, 30, false, {255, 255, 255}, 255, 1},
-                            Placed{"panel.png", {200, 300}, 90, true, {255, 255, 255}, 255, 0.8f},
-                            Placed{"sample_fruit_1.png", {500, 250}, 0, true, {120, 255, 120}, 180, 1.5f},
-                            Placed{"sample_fruit_2.png", {480, 1050}, 200, false, {255, 255, 255}, 120, 1}}) {
-        auto s = Sprite::createWithFrameName(p.frame);
-        s->setPosition(p.at.x, p.at.y);
-        s->setRotation(p.rotation);
-        s->setFlippedX(p.flipX);
-        s->setColor(p.tint);
-        s->setOpacity(p.opacity);
-        s->setScale(p.scale);
-        root->addChild(s);
-    }
+    rendertest::addSampleSprites(*root);
     Image shown = drawFrame(*window, *root);
     ASSERT_GT(shown.width, 0);
     auto offscreen = Renderer::createHeadless(shown.width, shown.height, engine_test::kDesignSize);

@@ -15,6 +15,7 @@
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Renderer.h"
+#include "engine/Sprite.h"
 
 namespace rendertest {
 
@@ -59,6 +60,34 @@ inline std::shared_ptr<engine::Node> makeRoot() {
     auto root = engine::Node::create();
     root->setContentSize(engine_test::kDesignSize);
     return root;
+}
+
+/// Five sprites of the sample sheet drawn every way a sprite can be: upright, turned a little and
+/// a quarter, flipped, tinted, faded, scaled up and down.
+inline void addSampleSprites(engine::Node& root) {
+    struct Placed {
+        const char* frame;
+        engine::Vec2 at;
+        float rotation;
+        bool flipX;
+        engine::Color3B tint;
+        uint8_t opacity;
+        float scale;
+    };
+    for (const Placed& p : {Placed{"panel.png", {320, 900}, 0, false, {255, 255, 255}, 255, 1},
+                            Placed{"panel.png", {320, 600}, 30, false, {255, 255, 255}, 255, 1},
+                            Placed{"panel.png", {200, 300}, 90, true, {255, 255, 255}, 255, 0.8f},
+                            Placed{"sample_fruit_1.png", {500, 250}, 0, true, {120, 255, 120}, 180, 1.5f},
+                            Placed{"sample_fruit_2.png", {480, 1050}, 200, false, {255, 255, 255}, 120, 1}}) {
+        auto s = engine::Sprite::createWithFrameName(p.frame);
+        s->setPosition(p.at.x, p.at.y);
+        s->setRotation(p.rotation);
+        s->setFlippedX(p.flipX);
+        s->setColor(p.tint);
+        s->setOpacity(p.opacity);
+        s->setScale(p.scale);
+        root.addChild(s);
+    }
 }
 
 /// Colours equal within `tolerance` per channel.

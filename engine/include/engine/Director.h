@@ -3,8 +3,9 @@
 //
 // When frames are drawn:
 //  - windowed, only frames in which something may have changed (input, a running action, a timer
-//    that fired, a resize or expose, requestRedraw); a still screen draws nothing and the loop
-//    sleeps until the next event or due timer;
+//    that fired, a resize, requestRedraw); a still screen draws nothing and the loop sleeps until
+//    the next event or due timer. An exposed window shows its last frame again (a software
+//    renderer keeps it) or draws it again;
 //  - headless, only when a picture is wanted: drawFrame, saveScreenshot (which draws the current
 //    state first), or every frame with DirectorConfig::drawEveryFrame (--stats, benchmarks).
 //    Stepping without drawing is what lets tests and bots run thousands of frames a second.
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Renderer.h"
 #include "engine/TouchDispatcher.h"
 #include "engine/Types.h"
 
@@ -23,7 +25,6 @@ namespace engine {
 
 class ActionManager;
 class Node;
-class Renderer;
 class Scene;
 class Scheduler;
 class TouchDispatcher;
@@ -60,6 +61,8 @@ struct DirectorConfig {
     /// Windowed: accept a video driver that shows nothing (SDL's offscreen driver), so tests can
     /// run the windowed loop. Off: such a driver counts as "no display".
     bool allowHiddenWindow = false;
+    /// Windowed: how the window draws (Renderer.h).
+    WindowDrawing windowDrawing = WindowDrawing::Automatic;
 };
 
 /// Frame-time statistics kept for --stats and benchmarks.
@@ -68,6 +71,7 @@ struct FrameStats {
     uint64_t framesDrawn = 0;
     std::vector<float> frameMs;  // work time of each drawn frame
     double startupMs = -1.0;     // construction to first drawn frame
+    uint64_t pixelsRedrawn = 0;  // summed over drawn frames (a renderer redrawing what changed)
 };
 
 class Director {
@@ -128,7 +132,8 @@ public:
     void setKeyHandler(std::function<void(const std::string& keyName)> handler) { m_keyHandler = std::move(handler); }
 
     const FrameStats& stats() const { return m_stats; }
-    /// Percentile summary of frame times and frames drawn, for --stats.
+    /// Percentile summary of frame times and frames drawn, for --stats: also the frames after the
+    /// first over 16.7 ms (a missed display frame), the first one's time, and the pixels redrawn.
     std::string statsReport() const;
     /// The nearest-rank percentile (p in 0..1) of some values; 0 when there are none.
     static float percentile(std::vector<float> values, double p);

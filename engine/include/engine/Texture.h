@@ -2,13 +2,14 @@
 // SDL type leaks out. Only a renderer makes textures.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/Types.h"
 
 namespace engine {
 
-class Texture {
+class Texture : public std::enable_shared_from_this<Texture> {
 public:
     /// The renderer's private part (defined where the renderer lives).
     struct Impl;
@@ -27,9 +28,12 @@ public:
     Size size() const { return {static_cast<float>(m_width), static_cast<float>(m_height)}; }
     /// The renderer's handle; for the renderer only.
     Impl* impl() const { return m_impl.get(); }
+    /// A number no other texture of this process has, ever (a new picture is a new texture).
+    uint64_t id() const { return m_id; }
 
 private:
     std::unique_ptr<Impl> m_impl;
+    uint64_t m_id;
     int m_width = 0;
     int m_height = 0;
 };
