@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
             std::cout << progressLine(*game->registry().stageDataPlayer) << stored(StageDataPlayer::kSaveFile)
                       << std::endl;
         if (game) std::cout << stageLine(*game) << std::endl;
+        if (game) std::cout << mapStateLine() << std::endl;
         game.reset();
     };
     int rc = engine::runApp(static_cast<int>(engineArgv.size()), engineArgv.data(), spec);

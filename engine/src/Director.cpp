@@ -363,6 +363,18 @@ bool Director::pollEvents() {
                     input = true;
                 }
                 break;
+            // The wheel at the pointer's place; "flipped" devices report the other way round.
+            case SDL_MOUSEWHEEL:
+                if (e.wheel.which != SDL_TOUCH_MOUSEID && e.wheel.y != 0) {
+                    int mx = 0, my = 0;
+                    SDL_GetMouseState(&mx, &my);
+                    const float notches = static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
+                                                                                                         : e.wheel.y);
+                    const Vec2 p = m_renderer->windowToDesign(Vec2{static_cast<float>(mx), static_cast<float>(my)});
+                    m_touch->wheel(p, notches);
+                    input = true;
+                }
+                break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which != SDL_TOUCH_MOUSEID && m_mouseDown) {
                     moveTouch(0, Vec2{static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});

@@ -243,6 +243,17 @@ bool ScrollView::visibleUpTheTree() const {
     return true;
 }
 
+bool ScrollView::wheelTurned(Vec2 world, float notches) {
+    if (!m_touchEnabled || m_touchHeld || !isRunning() || !visibleUpTheTree() || !isWorldPointInView(world))
+        return false;
+    // Notches in quick succession count from where the running move goes.
+    const Vec2 from = m_animating ? m_animTo : getContentOffset();
+    const Vec2 to = clamp({from.x, from.y - notches * kWheelStep});
+    if (to == getContentOffset()) return true;  // at an end: taken, nothing to move
+    setContentOffsetInDuration(to, kWheelDuration);
+    return true;
+}
+
 void ScrollView::childClaimedTouch(int touchId, std::weak_ptr<PushButton> button) {
     m_childClaims.push_back({touchId, std::move(button)});
 }
@@ -360,6 +371,10 @@ void ScrollView::onEnter() {
         };
         m_listener->onCancelled = [me](const Touch& t) {
             if (ScrollView* s = me()) s->touchEnded(t, true);
+        };
+        m_listener->onWheel = [me](Vec2 location, float notches) {
+            ScrollView* s = me();
+            return s && s->wheelTurned(location, notches);
         };
         d->addListener(m_listener, self, m_priority);
     }

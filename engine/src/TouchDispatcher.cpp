@@ -213,6 +213,22 @@ void TouchDispatcher::touchBegan(const Touch& t) {
     }
 }
 
+bool TouchDispatcher::wheel(Vec2 location, float notches) {
+    DispatchScope scope(*this);
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        EntryPtr e = m_entries[i];
+        if (e->removed) continue;
+        auto node = liveNode(*e);
+        if (!node || !node->isRunning()) continue;
+        if (e->listener->onWheel) {
+            bool taken = false;
+            if (guardCallback("wheel", [&] { taken = e->listener->onWheel(location, notches); }) && taken) return true;
+        }
+        if (e->listener->stopsWheel) return false;
+    }
+    return false;
+}
+
 std::shared_ptr<Node> TouchDispatcher::liveNode(Entry& e) {
     auto node = e.node.lock();
     if (!node) {

@@ -16,6 +16,7 @@ std::optional<TouchScriptEvent::Type> typeFromName(const std::string& s) {
     if (s == "move") return TouchScriptEvent::Type::Move;
     if (s == "up") return TouchScriptEvent::Type::Up;
     if (s == "tap") return TouchScriptEvent::Type::Tap;
+    if (s == "wheel") return TouchScriptEvent::Type::Wheel;
     return std::nullopt;
 }
 
@@ -56,13 +57,13 @@ std::optional<TouchScript> TouchScript::parse(const std::string& text, std::stri
         }
         auto typeIt = e.find("type");
         if (typeIt == e.end() || !typeIt->is_string()) {
-            error = "event " + std::to_string(index) + ": missing \"type\" (down, move, up or tap)";
+            error = "event " + std::to_string(index) + ": missing \"type\" (down, move, up, tap or wheel)";
             return std::nullopt;
         }
         auto type = typeFromName(typeIt->get<std::string>());
         if (!type) {
             error = "event " + std::to_string(index) + ": unknown type \"" + typeIt->get<std::string>() +
-                    "\" (down, move, up or tap)";
+                    "\" (down, move, up, tap or wheel)";
             return std::nullopt;
         }
         double t = 0, x = 0, y = 0;
@@ -81,7 +82,12 @@ std::optional<TouchScript> TouchScript::parse(const std::string& text, std::stri
             error = s.str();
             return std::nullopt;
         }
+        double notches = 0;
         switch (*type) {
+            case TouchScriptEvent::Type::Wheel:
+                // A wheel turn needs no finger, and comes between touches or during one.
+                if (!readNumber(e, "dy", notches, index, error)) return std::nullopt;
+                break;
             case TouchScriptEvent::Type::Down:
             case TouchScriptEvent::Type::Tap:
                 if (down) {
@@ -101,7 +107,7 @@ std::optional<TouchScript> TouchScript::parse(const std::string& text, std::stri
                 break;
         }
         lastT = t;
-        events.push_back({t, *type, Vec2{static_cast<float>(x), static_cast<float>(y)}});
+        events.push_back({t, *type, Vec2{static_cast<float>(x), static_cast<float>(y)}, static_cast<float>(notches)});
         ++index;
     }
     return TouchScript(std::move(events));
@@ -146,6 +152,9 @@ void TouchScript::feed(double time, TouchDispatcher& dispatcher) {
                 m_touch.previous = m_touch.location;
                 m_touch.location = e.pos;
                 dispatcher.touchEnded(m_touch);
+                break;
+            case TouchScriptEvent::Type::Wheel:
+                dispatcher.wheel(e.pos, e.notches);
                 break;
         }
     }

@@ -2,10 +2,14 @@
 
 #include "App.h"
 #include "Map.h"
+#include "MapScrollLayer.h"
 #include "ScreenFlow.h"
 #include "SoundUtils.h"
 #include "TaskDataPlayer.h"
+#include "engine/BitmapFontLabel.h"
+#include "engine/Director.h"
 #include "engine/Log.h"
+#include "engine/SpriteFrameCache.h"
 
 const LayoutOwnerInfo& GameStartLayer::layoutOwnerInfo() const {
     static const LayoutOwnerInfo info = LayoutOwnerInfo::make<GameStartLayer>({
@@ -19,6 +23,57 @@ const LayoutOwnerInfo& GameStartLayer::layoutOwnerInfo() const {
 void GameStartLayer::initUI() {
     registTouch(TouchPriority::kDialog);
     m_untilShown = std::static_pointer_cast<GameStartLayer>(shared_from_this());
+}
+
+const std::vector<std::string>& GameStartLayer::mapPictures() {
+    // The backdrop pieces, the sheet of the buttons, head and flash, and the clock's digits.
+    static const std::vector<std::string> pictures = {"map_bg_1.png", "map_bg_2.png", "map_bg_3.png",
+                                                      "map_bg_4.png", "biao_lan.png", "shuzi_18.png"};
+    return pictures;
+}
+
+namespace {
+
+// The frames one warm-up step reads: a picture of the list, or (last) the pages of the stage
+// buttons' number font.
+std::vector<engine::SpriteFramePtr> warmFrames(size_t picture) {
+    const auto& pictures = GameStartLayer::mapPictures();
+    if (picture < pictures.size()) return {engine::SpriteFrameCache::instance().frameOrImage(pictures[picture])};
+    const auto font = engine::BMFont::load(MapScrollLayer::kTitleFont);
+    return font ? font->pages() : std::vector<engine::SpriteFramePtr>{};
+}
+
+}  // namespace
+
+void GameStartLayer::onEnter() {
+    m_untilShown.reset();
+    engine::Director* director = engine::Director::current();
+    const size_t steps = 2 * (mapPictures().size() + 1);
+    if (!director || !director->renderer() || m_warmed >= steps) return;
+    const std::weak_ptr<GameStartLayer> weak = std::static_pointer_cast<GameStartLayer>(shared_from_this());
+    m_warm = director->scheduler().schedule(
+        [weak, steps](float) {
+            const auto self = weak.lock();
+            engine::Director* d = engine::Director::current();
+            if (!self || !d || !d->renderer()) return;
+            // A picture's size is read on one frame and its texture made on the next: each step
+            // decodes the file once, so no frame of the title takes long.
+            const size_t step = self->m_warmed++;
+            for (const engine::SpriteFramePtr& frame : warmFrames(step / 2))
+                if (frame && step % 2 == 1) engine::textureForFrame(*d->renderer(), *frame);
+            if (self->m_warmed >= steps) {
+                d->scheduler().unschedule(self->m_warm);
+                self->m_warm = engine::kNoTimer;
+            }
+        },
+        0.f, false, std::weak_ptr<const void>(weak));
+}
+
+void GameStartLayer::onExit() {
+    m_untilShown.reset();
+    if (m_warm == engine::kNoTimer) return;
+    if (engine::Director* director = engine::Director::current()) director->scheduler().unschedule(m_warm);
+    m_warm = engine::kNoTimer;
 }
 
 bool GameStartLayer::onTouchBegan(float x, float y) {

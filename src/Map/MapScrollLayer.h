@@ -98,6 +98,8 @@ public:
 
     /// The button of a stage, or null when it has none.
     engine::PushButton::Ptr button(int stageId) const;
+    /// The highest stage id the board looked for a place for.
+    int lastStageId() const { return m_buttons.empty() ? 0 : static_cast<int>(m_buttons.size()) - 1; }
     /// True while the head glides.
     bool isHeadMoving() const { return m_headMoving; }
 

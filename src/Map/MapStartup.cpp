@@ -2,6 +2,7 @@
 
 #include "GameStartLayer.h"
 #include "Map.h"
+#include "MapScrollLayer.h"
 #include "MissionStartLayer.h"
 #include "ScreenFlow.h"
 #include "SettlementWorld.h"
@@ -48,4 +49,35 @@ void startStageFromTitle(int stageId, int bonusLevel) {
     Map::Created created = Map::create();
     if (created.map) a->setWorldMap(created.map, created.map);
     StageLauncher::startStage(stageId, bonusLevel);
+}
+
+std::string mapStateLine() {
+    const auto map = Map::existing();
+    if (!map || !map->mapScrollObj) return "map: none";
+    const MapScrollLayer& board = *map->mapScrollObj;
+    App* a = App::current();
+    const bool shown = a && map->layer && map->layer->getParent() == a->mainLayer().get();
+    int firstOpen = 0, lastOpen = 0, head = 0;
+    std::string badges;
+    for (int id = 1; id <= board.lastStageId(); ++id) {
+        const engine::PushButton::Ptr b = board.button(id);
+        if (!b) continue;
+        if (b->isEnabled()) {
+            if (!firstOpen) firstOpen = id;
+            lastOpen = id;
+        }
+        if (board.headLayer && board.headLayer->getParent() && board.headLayer->getPosition() == b->getPosition())
+            head = id;
+        if (const auto badge = board.buttonBaseLayer->getChildByTag(MapScrollLayer::kStarTagBase + id))
+            if (const auto stars = std::dynamic_pointer_cast<ButtonStarLayer>(ScreenLayer::ofLayer(*badge)))
+                badges += (badges.empty() ? "" : ",") + std::to_string(id) + ":" + std::to_string(stars->starNum);
+    }
+    std::string popup = "none";
+    if (map->layer)
+        for (const auto& child : map->layer->getChildren())
+            if (const auto p = std::dynamic_pointer_cast<MissionStartLayer>(ScreenLayer::ofLayer(*child)))
+                popup = std::to_string(p->stageId);
+    return std::string("map: shown ") + (shown ? "yes" : "no") + " open " + std::to_string(firstOpen) + "-" +
+           std::to_string(lastOpen) + " badges " + (badges.empty() ? "none" : badges) + " head " +
+           (head ? std::to_string(head) : "none") + " popup " + popup;
 }

@@ -3,6 +3,8 @@
 // their give-up and close show its layer, their balance changes refresh its display).
 #pragma once
 
+#include <string>
+
 #include "App.h"
 
 /// Fills the title screen's maker and makes the world map the stage-end screens' world.
@@ -12,3 +14,8 @@ void addMapParts(StartupParts& parts);
 /// starts the stage as its popup's Play does; the stage's exits then reach the map. Nothing (logged)
 /// outside a run.
 void startStageFromTitle(int stageId, int bonusLevel);
+
+/// The world map as one line, for the end of a run: whether it is on screen, the stages open, the
+/// badges with their stars, the stage the head stands on and the popup open over it:
+/// "map: shown yes open 1-2 badges 1:2 head 2 popup 2" ("map: none" before it is made).
+std::string mapStateLine();

@@ -118,6 +118,8 @@ void ScreenLayer::registTouch(int priority) {
     const std::weak_ptr<ScreenLayer> weak = weakSelf();
     auto listener = std::make_shared<engine::TouchListener>();
     listener->swallow = true;
+    // A whole-screen claim: no wheel turn reaches the screens under it either.
+    listener->stopsWheel = true;
     // The listener is not bound to the touch layer's rectangle: a screen hears the whole screen.
     listener->onBegan = [weak](const engine::Touch& t) {
         auto screen = weak.lock();

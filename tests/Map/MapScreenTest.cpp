@@ -4,6 +4,7 @@
 
 #include "GameStartLayer.h"
 #include "TaskDataPlayer.h"
+#include "engine/ActionManager.h"
 
 namespace {
 
@@ -86,6 +87,22 @@ TEST_F(MapScreenTest, TheMapKeepsItsScrollPositionBetweenVisits) {
     EXPECT_EQ(board().button(60)->getParent(), board().buttonBaseLayer.get()) << "the buttons are the same";
 }
 
+TEST_F(MapScreenTest, TheMouseWheelScrollsTheMapButNotUnderAPopup) {
+    startOnMap([](App& app) { app.registry().taskDataPlayer->getLoginReward(); });
+    ASSERT_EQ(map().scrollView->getContentOffset().y, 0.f);
+    director.touchDispatcher().wheel({320.f, 600.f}, 3.f);
+    frames(2);
+    EXPECT_TRUE(map().isDidScroll) << "a tap now would open nothing";
+    seconds(0.5f);
+    EXPECT_FALSE(map().isDidScroll);
+    EXPECT_EQ(map().scrollView->getContentOffset().y, -3.f * engine::ScrollView::kWheelStep) << "up the map";
+    board().starStageById(1);
+    frames(1);
+    director.touchDispatcher().wheel({320.f, 600.f}, 3.f);
+    seconds(0.5f);
+    EXPECT_EQ(map().scrollView->getContentOffset().y, -3.f * engine::ScrollView::kWheelStep);
+}
+
 TEST_F(MapScreenTest, EachEntryShowsTheVideoEntryAndEachExitHidesIt) {
     startOnMap();
     EXPECT_EQ(requests(PUHS_VIDEO, 1), 1);
@@ -157,6 +174,20 @@ TEST_F(MapScreenTest, TheClockStopsWhileTheMapIsAwayAndComesBackWithIt) {
     EXPECT_EQ(map().sid, engine::kNoTimer);
     ScreenFlow::replaceScreen(*m_app->mainLayer(), map().layer);
     EXPECT_NE(map().sid, engine::kNoTimer);
+}
+
+TEST_F(MapScreenTest, AStillMapRunsNoActionAndOnlyTheHeartClockTicks) {
+    startOnMap([](App& app) { app.registry().taskDataPlayer->getLoginReward(); });
+    seconds(3.f);  // the controls came in, the flash and the head's drop have played
+    EXPECT_EQ(director.actionManager().activeCount(), 0u);
+    EXPECT_LT(director.scheduler().secondsUntilNextDue(), 0.0) << "at five hearts nothing is due at all";
+    player().subHearts(1);
+    map().initTimeLabel();
+    const double due = director.scheduler().secondsUntilNextDue();
+    EXPECT_GT(due, 0.9);
+    EXPECT_LE(due, 1.0) << "the clock's tick, once a second";
+    seconds(2.5f);
+    EXPECT_EQ(director.actionManager().activeCount(), 0u);
 }
 
 // --- the map's buttons ----------------------------------------------------------------------------------

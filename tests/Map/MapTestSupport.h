@@ -22,6 +22,7 @@
 #include "DataStartup.h"
 #include "FolderSaveStore.h"
 #include "FruitFactoryPlayer.h"
+#include "GameScreen.h"
 #include "LogCapture.h"
 #include "Map.h"
 #include "MapScrollLayer.h"
@@ -255,7 +256,7 @@ protected:
         return label ? engine::labelText(label.get()).value_or("<none>") : "<no label>";
     }
 
-    engine::Director director{engine::DirectorConfig::logicOnly()};
+    engine::Director director{GameScreen::logicOnly()};
     std::shared_ptr<engine::FakeClock> clock = std::make_shared<engine::FakeClock>(kT0);
     std::shared_ptr<engine::NullAudioBackend> audio = std::make_shared<engine::NullAudioBackend>();
     test_support::LogCapture log;

@@ -415,3 +415,67 @@ TEST_F(ScrollFixture, LeavingTheSceneMidDragSettlesWhenBack) {
 }
 
 }  // namespace
+
+// --- the mouse wheel ----------------------------------------------------------------------------
+
+namespace {
+
+TEST_F(ScrollFixture, EachWheelNotchMovesTheContentAStepUpTheBoardWithAnEase) {
+    touch().wheel({320, 300}, 1.f);  // turned up: what lies higher on the board comes into view
+    EXPECT_TRUE(view->isAnimating());
+    step(2);
+    EXPECT_LT(offsetY(), 0.f);
+    EXPECT_GT(offsetY(), -ScrollView::kWheelStep);
+    settle();
+    EXPECT_EQ(offsetY(), -ScrollView::kWheelStep);
+    EXPECT_GT(scrolling, 1);
+    EXPECT_EQ(stopped, 1);
+    touch().wheel({320, 300}, -1.f);
+    settle();
+    EXPECT_EQ(offsetY(), 0.f);
+    EXPECT_EQ(buttonEvents, Events{}) << "a wheel turn over a button is no tap";
+}
+
+TEST_F(ScrollFixture, NotchesInQuickSuccessionAddUpAndTheMoveStaysInRange) {
+    touch().wheel({320, 300}, 2.f);
+    step();
+    touch().wheel({320, 300}, 3.f);
+    settle();
+    EXPECT_EQ(offsetY(), -5.f * ScrollView::kWheelStep);
+    touch().wheel({320, 300}, 100.f);
+    settle();
+    EXPECT_EQ(offsetY(), view->minContainerOffset().y) << "no further than the top";
+    const int stops = stopped;
+    EXPECT_TRUE(touch().wheel({320, 300}, 1.f)) << "taken at an end too";
+    step(30);
+    EXPECT_EQ(stopped, stops) << "nothing moved";
+    touch().wheel({320, 300}, -100.f);
+    settle();
+    EXPECT_EQ(offsetY(), 0.f);
+}
+
+TEST_F(ScrollFixture, TheWheelOutsideTheWindowOrUnderAFingerOrAModalLayerMovesNothing) {
+    EXPECT_FALSE(touch().wheel({320, 50}, 1.f)) << "below the window";
+    step(30);
+    EXPECT_EQ(offsetY(), 0.f);
+    down({320, 450});
+    EXPECT_FALSE(touch().wheel({320, 300}, 1.f)) << "the finger holds the content";
+    up();
+    step(30);
+    EXPECT_EQ(offsetY(), 0.f);
+    // A layer over everything that stops wheel turns, as a modal dialog does.
+    auto cover = Layer::create();
+    auto listener = std::make_shared<TouchListener>();
+    listener->onBegan = [](const Touch&) { return true; };
+    listener->stopsWheel = true;
+    scene->addChild(cover);
+    touch().addListener(listener, cover, -10);
+    EXPECT_FALSE(touch().wheel({320, 300}, 1.f));
+    step(30);
+    EXPECT_EQ(offsetY(), 0.f);
+    view->setTouchEnabled(false);
+    cover->removeFromParent();
+    EXPECT_FALSE(touch().wheel({320, 300}, 1.f)) << "a view that takes no touches takes no wheel";
+}
+
+}  // namespace

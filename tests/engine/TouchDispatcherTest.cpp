@@ -562,5 +562,37 @@ TEST_F(TouchFixture, CaptureDestructorsMayCallBackIn) {
     inner.reset();
 }
 
+// --- the mouse wheel -----------------------------------------------------------------------------
+
+TEST_F(TouchFixture, AWheelTurnGoesToTheFirstWheelListenerAndStopsAtAModalOne) {
+    std::vector<std::string> wheels;
+    auto wheeler = [&](const std::string& name, bool takes) {
+        auto l = listener(name);
+        l->onWheel = [&wheels, name, takes](Vec2, float notches) {
+            wheels.push_back(name + ":" + std::to_string(static_cast<int>(notches)));
+            return takes;
+        };
+        return l;
+    };
+    auto board = node(), buttons = node(), dialog = node();
+    d.addListener(wheeler("board", true), board, 0);
+    d.addListener(listener("button"), buttons, -1);  // no wheel: passes it on
+    d.addListener(wheeler("declines", false), buttons, -2);
+    EXPECT_TRUE(d.wheel({1, 1}, 2.f));
+    EXPECT_EQ(wheels, (std::vector<std::string>{"declines:2", "board:2"}));
+    EXPECT_TRUE(log.empty()) << "no touch callback sees a wheel turn";
+
+    wheels.clear();
+    auto modal = listener("dialog");
+    modal->stopsWheel = true;
+    d.addListener(modal, dialog, -10);
+    EXPECT_FALSE(d.wheel({1, 1}, -1.f));
+    EXPECT_TRUE(wheels.empty()) << "nothing under the dialog scrolls";
+
+    dialog->removeFromParent();
+    EXPECT_TRUE(d.wheel({1, 1}, -1.f));
+    EXPECT_EQ(wheels, (std::vector<std::string>{"declines:-1", "board:-1"}));
+}
+
 }  // namespace
 }  // namespace engine

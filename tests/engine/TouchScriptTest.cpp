@@ -27,6 +27,13 @@ TEST(TouchScriptParse, GoodScriptsGiveTheirEvents) {
           {1.1, Type::Move, {330.5f, 501}},
           {1.1, Type::Up, {330, 502}},
           {1.1, Type::Tap, {1, 2}}}},
+        // A wheel turn needs no finger and may come while one is down.
+        {R"({"events":[{"t":1,"type":"wheel","x":5,"y":6,"dy":-2},{"t":1,"type":"down","x":1,"y":1},
+                       {"t":1.5,"type":"wheel","x":5,"y":6,"dy":1.5},{"t":2,"type":"up","x":1,"y":1}]})",
+         {{1.0, Type::Wheel, {5, 6}, -2.f},
+          {1.0, Type::Down, {1, 1}},
+          {1.5, Type::Wheel, {5, 6}, 1.5f},
+          {2.0, Type::Up, {1, 1}}}},
         // Unknown keys are notes for people and are ignored.
         {R"({"comment":"x","events":[{"t":0,"type":"tap","x":0,"y":0,"why":"start"}]})", {{0.0, Type::Tap, {0, 0}}}},
     };
@@ -60,6 +67,8 @@ TEST(TouchScriptParse, BadScriptsGiveAClearError) {
          "before the last one is up"},
         {R"({"events":[{"t":1,"type":"down","x":1,"y":1},{"t":2,"type":"tap","x":1,"y":1}]})",
          "before the last one is up"},
+        {R"({"events":[{"t":1,"type":"wheel","x":1,"y":1}]})", "missing \"dy\""},
+        {R"({"events":[{"t":1,"type":"wheel","x":1,"y":1,"dy":"up"}]})", "\"dy\" must be a number"},
     };
     for (const auto& [json, mention] : cases) {
         std::string error;
@@ -90,6 +99,12 @@ protected:
         };
         listener->onMoved = [this](const Touch& t) { record("moved", t); };
         listener->onEnded = [this](const Touch& t) { record("ended", t); };
+        listener->onWheel = [this](Vec2 p, float notches) {
+            m_seen.push_back("wheel " + std::to_string(static_cast<int>(p.x)) + "," +
+                             std::to_string(static_cast<int>(p.y)) + " by " +
+                             std::to_string(static_cast<int>(notches)) + " @" + std::to_string(m_frame));
+            return true;
+        };
         m_listener = listener;
         m_director->touchDispatcher().addListener(listener, m_scene, 0);
     }
@@ -124,6 +139,17 @@ TEST_F(TouchScriptFeed, EventsArriveAtTheFirstFrameAtOrAfterTheirTime) {
     const std::vector<std::string> expected = {"began 10,20 from 10,20 @3", "moved 15,25 from 10,20 @3",
                                                "moved 16,26 from 10,20 @3", "ended 17,27 from 10,20 @5"};
     EXPECT_EQ(m_seen, expected);
+    EXPECT_TRUE(script->finished());
+}
+
+TEST_F(TouchScriptFeed, WheelTurnsReachTheWheelListenerAtTheirTime) {
+    std::string error;
+    auto script = TouchScript::parse(R"({"events":[{"t":0.2,"type":"wheel","x":7,"y":8,"dy":-3},
+        {"t":0.4,"type":"wheel","x":9,"y":10,"dy":2}]})",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    feedFrames(*script, 5, 0.1);
+    EXPECT_EQ(m_seen, (std::vector<std::string>{"wheel 7,8 by -3 @2", "wheel 9,10 by 2 @4"}));
     EXPECT_TRUE(script->finished());
 }
 

@@ -25,6 +25,11 @@
 //    view calls cancelTracking() on every button that claimed that touch (they report cancel, never
 //    touch up inside) and only the content moves from then on;
 //  - buttons ignore touches that begin outside the view's window (scrolled out of sight).
+//
+// The mouse wheel scrolls too: each notch over the window moves the content kWheelStep units with an
+// ease-out of kWheelDuration seconds (turning up shows what lies higher in the container), notches
+// in quick succession add up, and the move stays in range. It reports "scrolling" and "stopped" as
+// any move by code does. A finger on the content, or a dialog over the view, takes the wheel away.
 #pragma once
 
 #include <functional>
@@ -56,6 +61,9 @@ public:
     static constexpr float kDeceleration = 0.95f;
     /// A fling slower than this (units per second) ends.
     static constexpr float kStopSpeed = 15.f;
+    /// How far one notch of the mouse wheel moves the content, and in how long.
+    static constexpr float kWheelStep = 120.f;
+    static constexpr float kWheelDuration = 0.15f;
 
     ScrollView();
 
@@ -112,6 +120,9 @@ public:
 
     /// True when a world point lies in the view's window.
     bool isWorldPointInView(Vec2 world) const;
+    /// A wheel turn at a world point, `notches` up (positive) or down; true when the view took it
+    /// (the point lies in its window and it takes touches now).
+    bool wheelTurned(Vec2 world, float notches);
     /// A button inside took a touch (PushButton calls it); a drag of that touch cancels it.
     void childClaimedTouch(int touchId, std::weak_ptr<PushButton> button);
 

@@ -10,6 +10,11 @@
 //    a listener removed during a dispatch is never called again;
 //  - a claimer whose node left the running scene gets onCancelled instead of moved / ended;
 //  - a listener whose node is destroyed goes away silently.
+//
+// A turn of the mouse wheel is offered the same way, in the same order, to the listeners that want
+// one (onWheel): the first that takes it ends the search, and a listener that stops wheel turns
+// (stopsWheel: a full-screen layer, a modal dialog) ends it without taking it, so nothing under a
+// dialog scrolls.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +41,11 @@ struct TouchListener {
     std::function<void(const Touch&)> onMoved;
     std::function<void(const Touch&)> onEnded;
     std::function<void(const Touch&)> onCancelled;
+    /// A wheel turn at a point: `notches` up (positive) or down; return true to take it.
+    std::function<bool(Vec2 location, float notches)> onWheel;
     bool swallow = true;
+    /// The listener covers the whole screen for wheel turns: none reaches what it lies over.
+    bool stopsWheel = false;
 };
 
 using TouchListenerPtr = std::shared_ptr<TouchListener>;
@@ -68,6 +77,8 @@ public:
     void touchCancelled(const Touch& t);
     /// Cancels every claimed touch (the window lost focus, a scene was replaced).
     void cancelAll();
+    /// Offers a wheel turn to the active listeners in order; true when one took it.
+    bool wheel(Vec2 location, float notches);
 
 private:
     struct Entry;

@@ -7,7 +7,8 @@
 //              {"t":1.2,"type":"up","x":330,"y":500},
 //              {"t":2.0,"type":"tap","x":100,"y":200}]}
 // "tap" is a down and, one frame later, an up at the same place. Every move and up needs a down
-// before it, and a down (or tap) needs the previous touch to have ended.
+// before it, and a down (or tap) needs the previous touch to have ended. "wheel" turns the mouse
+// wheel by "dy" notches (positive up) at the place: {"t":3.0,"type":"wheel","x":320,"y":500,"dy":-2}.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +22,11 @@
 namespace engine {
 
 struct TouchScriptEvent {
-    enum class Type { Down, Move, Up, Tap };
+    enum class Type { Down, Move, Up, Tap, Wheel };
     double t = 0.0;
     Type type = Type::Down;
     Vec2 pos;
+    float notches = 0.f;  ///< a wheel turn's notches, positive up
     bool operator==(const TouchScriptEvent&) const = default;
 };
 

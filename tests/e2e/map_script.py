@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Touch scripts for the end-to-end runs through the title, the world map and a stage.
+
+    map_script.py SCENARIO --harness H --assets DIR --seed S --out SCRIPT.json [--frontier F] [--cache DIR]
+
+writes the touch script of SCENARIO and prints the game time by which its last screen stands.
+Where to touch is read from the layouts (assets/layouts), never written down here; the swaps that
+win or lose stage 1 are found at test time with plovenda-harness: its `play` plays whole turns on
+the real turn driver from the same seed the game is given, so the board it reports after each turn
+is the board the game shows. Each turn takes the swap whose resolution (`resolve`) collects the
+most (win) or the least (lose) of the stage's unmet targets.
+
+Scenarios: newplayer (the map), win (stage 1 won, Next), lose (stage 1 lost, Give up), retry
+(stage 1 lost, Retry, Play), boss (a boss stage below the frontier F, bonus level 1 in the chooser).
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+
+FRAME = 1.0 / 60.0
+HALF_HEIGHT = 568.0
+VIEW_HEIGHT = 1136.0
+MAP_HEIGHT = 11360.0
+CELL = 80.0
+# Game seconds given to each turn (swap, cascade, praise, hero bonus) before the next swap.
+TURN = 6.0
+
+
+class Layouts:
+    def __init__(self, root):
+        self.root = root
+        self.cache = {}
+
+    def doc(self, name):
+        if name not in self.cache:
+            with open(os.path.join(self.root, "layouts", name + ".json"), encoding="utf-8") as f:
+                self.cache[name] = json.load(f)
+        return self.cache[name]
+
+    def point(self, name, match):
+        """The world point of the first node that `match` accepts: a button's or sprite's centre,
+        a plain node's origin. Every ancestor's origin is its position less anchor × size."""
+        def walk(node, origin):
+            pos = node.get("position", [0, 0])
+            here = (origin[0] + pos[0], origin[1] + pos[1])
+            if match(node):
+                return here
+            size = node.get("size", [0, 0])
+            anchor = node.get("anchor", [0, 0])
+            corner = (here[0] - anchor[0] * size[0], here[1] - anchor[1] * size[1])
+            for child in node.get("children", []):
+                found = walk(child, corner)
+                if found:
+                    return found
+            return None
+        found = walk(self.doc(name)["root"], (0.0, 0.0))
+        if not found:
+            raise SystemExit("%s.json has no such node" % name)
+        return found
+
+    def by_id(self, name, node_id):
+        return self.point(name, lambda n: n.get("id") == node_id)
+
+    def by_outlet(self, name, outlet):
+        return self.point(name, lambda n: n.get("outlet", "").split("@")[0] == outlet)
+
+    def marker(self, stage):
+        return self.point("mapScrollLayer1", lambda n: n.get("tag") == stage and n.get("id", "").startswith("place"))
+
+
+def stage_on_screen(layouts, stage, frontier):
+    """Where a stage's button stands on the map's first entry: the frontier centred, clamped."""
+    fx, fy = layouts.marker(frontier)
+    offset = min(0.0, max(VIEW_HEIGHT - MAP_HEIGHT, -fy + HALF_HEIGHT))
+    x, y = layouts.marker(stage)
+    return (x, y + offset)
+
+
+class Script:
+    def __init__(self):
+        self.events = []
+
+    def tap(self, t, p, note):
+        self.events.append({"t": round(t, 4), "type": "tap", "x": round(p[0], 2), "y": round(p[1], 2), "note": note})
+
+    def drag(self, t, a, b, note):
+        for k, (kind, p) in enumerate((("down", a), ("move", b), ("up", b))):
+            self.events.append({"t": round(t + k * FRAME, 4), "type": kind, "x": round(p[0], 2),
+                                "y": round(p[1], 2), "note": note})
+
+    def write(self, path):
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump({"events": self.events}, f, indent=1)
+            f.write("\n")
+
+
+# --- swaps from the harness --------------------------------------------------------------------
+
+def harness(h, *args, stdin=None):
+    r = subprocess.run([h, *args], input=stdin, capture_output=True, text=True)
+    if r.returncode != 0:
+        raise SystemExit("plovenda-harness %s failed: %s" % (" ".join(args), r.stderr.strip()[-400:]))
+    return r.stdout
+
+
+def stage_record(assets, stage):
+    with open(os.path.join(assets, "stages", "stages.json"), encoding="utf-8") as f:
+        table = json.load(f)
+    for record in table["stages"] if isinstance(table, dict) else table:
+        if record["id"] == stage:
+            return record
+    raise SystemExit("no stage %d in the table" % stage)
+
+
+def play(h, stage, seed, swaps):
+    args = ["play", "--stage", str(stage), "--seed", str(seed)]
+    for a, b in swaps:
+        args += ["--swap", str(a), str(b)]
+    out = harness(h, *args).splitlines()
+    # The last grid and the last tally line.
+    grid, tally = [], ""
+    for i, line in enumerate(out):
+        if line.startswith("moves left"):
+            tally = line
+            grid = out[i - 8:i]
+    charged = [l for l in out if l.startswith("turn ")]
+    return grid, tally, charged
+
+
+def unmet(tally):
+    left = {}
+    for kind, got, amount in re.findall(r"(\d+): (\d+)/(\d+)", tally):
+        if int(got) < int(amount):
+            left[int(kind)] = int(amount) - int(got)
+    return left
+
+
+def choose(h, record, grid, tally, aim):
+    board = {"stage": record, "rows": [" ".join(t if t != "504" else "#" for t in row.split()) for row in grid]}
+    moves = json.loads(harness(h, "moves", "--board", "-", stdin=json.dumps(board)))
+    want = unmet(tally)
+    best, best_score = None, None
+    for a, b in moves.get("swaps", []):
+        out = json.loads(harness(h, "resolve", "--board", "-", "--swap", str(a), str(b), stdin=json.dumps(board)))
+        if out.get("swappedBack") or not out.get("charged", True):
+            continue
+        collected = {int(k): v for k, v in out.get("collected", {}).items()}
+        score = sum(min(collected.get(kind, 0), need) for kind, need in want.items())
+        if best is None or (score > best_score if aim == "win" else score < best_score):
+            best, best_score = (a, b), score
+    return best
+
+
+def swaps_for(h, assets, stage, seed, aim, cache=None):
+    """Swaps that play the stage to its end: won (aim "win") or lost ("lose"); kept in the cache
+    folder, when one is given, for the next scenario that needs the same ones."""
+    path = os.path.join(cache, "stage%d-seed%d-%s.json" % (stage, seed, aim)) if cache else None
+    if path and os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            return [tuple(p) for p in json.load(f)]
+    swaps = search(h, assets, stage, seed, aim)
+    if path:
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(swaps, f)
+    return swaps
+
+
+def search(h, assets, stage, seed, aim):
+    record = stage_record(assets, stage)
+    swaps = []
+    for _ in range(80):
+        grid, tally, charged = play(h, stage, seed, swaps)
+        if len(charged) != len(swaps) or (charged and "not charged" in charged[-1]):
+            raise SystemExit("the harness refused swap %s" % (swaps[-1],))
+        if "won" in tally or "lost" in tally:
+            wanted = "won" if aim == "win" else "lost"
+            if wanted not in tally:
+                raise SystemExit("stage %d ended %s, not %s: %s" % (stage, tally.split()[-1], wanted, tally))
+            return swaps
+        pick = choose(h, record, grid, tally, aim)
+        if not pick:
+            raise SystemExit("no swap makes a line on the board of turn %d" % (len(swaps) + 1))
+        swaps.append(pick)
+    raise SystemExit("stage %d did not end in 80 turns" % stage)
+
+
+# --- the scenarios ---------------------------------------------------------------------------------
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("scenario", choices=["newplayer", "win", "lose", "retry", "boss"])
+    ap.add_argument("--harness", required=True)
+    ap.add_argument("--assets", required=True)
+    ap.add_argument("--seed", type=int, default=3)
+    ap.add_argument("--frontier", type=int, default=1)
+    ap.add_argument("--boss", type=int, default=10)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--cache", help="a folder that keeps the swaps found for the next scenario")
+    a = ap.parse_args()
+    L = Layouts(a.assets)
+    s = Script()
+
+    t = 1.0
+    s.tap(t, L.by_outlet("zjm2", "sp_btnplay"), "the title's play image")
+    t += 1.0
+    if a.scenario == "newplayer":
+        s.write(a.out)
+        print(round(t + 1.5, 2))
+        return 0
+
+    if a.scenario == "boss":
+        s.tap(t, stage_on_screen(L, a.boss, a.frontier), "boss stage %d on the map" % a.boss)
+        t += 1.0
+        s.tap(t, L.by_id("MissionStartBoss", "play"), "Play: the bonus chooser")
+        t += 1.0
+        s.tap(t, L.by_id("BossBeans", "x1"), "bonus level 1")
+        s.write(a.out)
+        print(round(t + 3.5, 2))  # the banner has played
+        return 0
+
+    s.tap(t, stage_on_screen(L, 1, 1), "stage 1 on the map")
+    t += 1.0
+    s.tap(t, L.by_id("MissionStartClassic", "play"), "Play")
+    t += 3.5  # the intro banner plays
+    base = L.by_outlet("MainScene", "baseLayer")
+
+    def cell(c):
+        column, row = (c - 1) % 8 + 1, 8 - (c - 1) // 8
+        return (base[0] + (column - 1) * CELL + CELL / 2, base[1] + (row - 1) * CELL + CELL / 2)
+
+    swaps = swaps_for(a.harness, a.assets, 1, a.seed, "win" if a.scenario == "win" else "lose", a.cache)
+    for k, (x, y) in enumerate(swaps):
+        s.drag(t, cell(x), cell(y), "turn %d: swap %d %d" % (k + 1, x, y))
+        t += TURN
+    t += 4.0  # the finish banner and the result screen
+    if a.scenario == "win":
+        s.tap(t, L.by_id("jiesuan_chenggong", "next"), "Next")
+        t += 2.0  # the head glides, stage 2's popup opens
+    elif a.scenario == "lose":
+        s.tap(t, L.by_outlet("jiesuan_fangqi", "btn_giveup"), "Give up")
+        t += 1.5
+    else:
+        s.tap(t, L.by_outlet("jiesuan_fangqi", "btn_retry"), "Retry")
+        t += 1.5
+        s.tap(t, L.by_id("MissionStartClassic", "play"), "Play on the retry popup")
+        t += 3.5
+    s.write(a.out)
+    print(round(t, 2))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
