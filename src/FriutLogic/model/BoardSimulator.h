@@ -105,6 +105,8 @@ private:
     void runGoodsMoveAction(int cell, const MoveKind& kind) override;
     void RefreshGoodsMoveAction(int cell) override;
     bool dropEndedWithoutMoves() override { return true; }
+    // The hook's tally stays a no-op here; collected(type) above answers the totals.
+    using BoardTurnHooks::collected;
     // BoardStageHooks
     bool isTutorialPending(int stageId) const override;
     void rabbitStealStart(int cell) override { m_board.stealCell(cell); }
