@@ -223,9 +223,9 @@ void ActionManager::update(float dt) {
     }
 }
 
-size_t ActionManager::activeCount() const {
-    return static_cast<size_t>(std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& e) {
-        return !e.dead && !e.paused && !e.target.expired();
+size_t ActionManager::activeCount(bool withDecorations) const {
+    return static_cast<size_t>(std::count_if(m_entries.begin(), m_entries.end(), [withDecorations](const Entry& e) {
+        return !e.dead && !e.paused && !e.target.expired() && (withDecorations || !e.action->isDecoration());
     }));
 }
 

@@ -430,6 +430,7 @@ void Repeat::stop() {
 
 RepeatForever::RepeatForever(FiniteTimeActionPtr action) : m_inner(std::move(action)) {
     if (!m_inner) logError("RepeatForever: no action to repeat");
+    setDecoration(true);  // nothing can wait for its end
 }
 
 std::shared_ptr<RepeatForever> RepeatForever::create(FiniteTimeActionPtr action) {

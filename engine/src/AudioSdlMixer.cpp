@@ -112,7 +112,9 @@ private:
         if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
             logWarning("audio: cannot open the sound device (", Mix_GetError(), "); running silent");
             if (g_openBackends == 0) Mix_Quit();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            // Not quit now: SDL's audio shutdown waits for its device watcher (up to a tenth of a
+            // second), which would hold up the start of the game. The backend's end does it.
+            m_subsystemUp = true;
             m_failed = true;
             return false;
         }
@@ -124,6 +126,10 @@ private:
     }
 
     void close() {
+        if (m_subsystemUp) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            m_subsystemUp = false;
+        }
         if (!m_open) return;
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
@@ -201,6 +207,7 @@ private:
     float m_effectsVolume = 1.f;
     bool m_open = false;
     bool m_failed = false;
+    bool m_subsystemUp = false;  // SDL's audio started, though the device would not open
     bool m_warnedBusy = false;
 };
 

@@ -109,8 +109,9 @@ void Director::createWindow() {
             h = static_cast<int>(std::lround(h * scale));
         }
     }
+    // Hidden until its first frame is drawn: nobody sees an empty window.
     SDL_Window* window = SDL_CreateWindow(m_config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                          SDL_WINDOW_RESIZABLE);
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window) {
         std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -231,12 +232,22 @@ void Director::drawFrame() {
 }
 
 void Director::drawScene() {
-    m_renderer->beginFrame(m_config.clearColor);
-    if (m_scene) m_scene->visit(*m_renderer, Affine::identity(), DrawState{});
-    m_renderer->endFrame();
+    auto draw = [this] {
+        m_renderer->beginFrame(m_config.clearColor);
+        if (m_scene) m_scene->visit(*m_renderer, Affine::identity(), DrawState{});
+        m_renderer->endFrame();
+    };
+    draw();
     ++m_stats.framesDrawn;
     m_stats.pixelsRedrawn += static_cast<uint64_t>(m_renderer->lastFrameDamage().pixels);
     m_redraw = false;
+    if (m_window && !m_shown) {
+        // The first frame is ready: only now does the window appear, with it. What a hidden
+        // window was shown may be lost; a renderer that keeps its picture shows it again.
+        m_shown = true;
+        SDL_ShowWindow(asWindow(m_window));
+        if (!m_renderer->presentAgain()) draw();
+    }
     if (!m_drewOnce) {
         m_drewOnce = true;
         m_stats.startupMs = msSince(m_startTicks);
@@ -258,25 +269,31 @@ bool Director::saveScreenshot(const std::string& path) {
     return m_renderer->savePNG(path);
 }
 
-bool Director::isIdle() const {
-    if (m_redraw || m_ending) return false;
-    if (m_actions->activeCount() > 0) return false;
-    const double due = m_scheduler->secondsUntilNextDue();
+double Director::secondsUntilNextFrame() const {
+    if (m_redraw || m_ending) return 0.0;
+    if (m_actions->activeCount(false) > 0) return 0.0;
     const float scale = m_scheduler->getTimeScale();
-    if (due >= 0.0 && scale > 0.f && due / scale <= m_framePeriod) return false;
-    return true;
+    auto raw = [scale](double scaled) { return scale > 0.f ? scaled / scale : -1.0; };
+    double soonest = -1.0;
+    auto consider = [&soonest](double s) {
+        if (s >= 0.0 && (soonest < 0.0 || s < soonest)) soonest = s;
+    };
+    consider(raw(m_scheduler->secondsUntilNextDue(false)));
+    if (m_wakeAt >= 0.0) consider(std::max(0.0, m_wakeAt - m_elapsed));
+    // Decorations wait for their own rate, however soon they could move.
+    double decoration = m_actions->activeCount(true) > 0 ? 0.0 : -1.0;
+    if (const double due = raw(m_scheduler->secondsUntilNextDue(true)); due >= 0.0)
+        decoration = decoration < 0.0 ? due : std::min(decoration, due);
+    if (decoration >= 0.0 && m_config.decorationFps > 0.f)
+        consider(std::max(decoration, 1.0 / static_cast<double>(m_config.decorationFps)));
+    else
+        consider(decoration);
+    return soonest;
 }
 
-void Director::waitWhileIdle() {
-    const double due = m_scheduler->secondsUntilNextDue();
-    const float scale = m_scheduler->getTimeScale();
-    if (due < 0.0 || scale <= 0.f) {
-        SDL_WaitEvent(nullptr);  // nothing is scheduled: only input can change the screen
-        return;
-    }
-    const double seconds = due / scale;
-    const int ms = static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 1.0, 3600.0 * 1000.0));
-    SDL_WaitEventTimeout(nullptr, ms);
+bool Director::isIdle() const {
+    const double next = secondsUntilNextFrame();
+    return next < 0.0 || next > m_framePeriod;
 }
 
 void Director::mainLoop() {
@@ -285,21 +302,32 @@ void Director::mainLoop() {
         return;
     }
     uint64_t last = nowNs();
-    bool wasIdle = false;
+    bool slept = false;
+    double sleptFor = 0.0;
     while (!m_ending) {
         const uint64_t frameStart = nowNs();
         double dt = static_cast<double>(frameStart - last) / 1e9;
         last = frameStart;
         // A slow frame is clamped so animations do not jump. After an idle wait the timers catch
-        // up with the clock in one step (nothing was animating meanwhile).
-        const double clamped = std::min(dt, static_cast<double>(m_config.maxDt));
-        if (wasIdle) m_idleCatchUp = static_cast<float>(dt - clamped);
+        // up with the clock in one step (nothing was animating meanwhile); after a decoration's
+        // wait its actions take the whole time, or they would run slow.
+        double limit = m_config.maxDt;
+        if (slept && sleptFor > 0.0) limit = std::max(limit, sleptFor * 1.5);
+        const double clamped = std::min(dt, limit);
+        if (slept) m_idleCatchUp = static_cast<float>(dt - clamped);
         stepFrame(static_cast<float>(clamped));
         if (m_ending) break;
 
-        wasIdle = isIdle();
-        if (wasIdle) {
-            waitWhileIdle();
+        const double next = secondsUntilNextFrame();
+        slept = next < 0.0 || next > m_framePeriod;
+        sleptFor = 0.0;
+        if (next < 0.0) {
+            SDL_WaitEvent(nullptr);  // nothing is scheduled: only input can change the screen
+        } else if (slept) {
+            // Until the next due timer, decoration frame or wake-up; input comes sooner.
+            const int ms = static_cast<int>(std::clamp(std::ceil(next * 1000.0), 1.0, 3600.0 * 1000.0));
+            if (m_actions->activeCount(true) > 0) sleptFor = next;
+            SDL_WaitEventTimeout(nullptr, ms);
         } else {
             // Pace to the display when presenting does not wait for it (software renderers).
             const double spent = static_cast<double>(nowNs() - frameStart) / 1e9;

@@ -250,6 +250,17 @@ private:
     std::shared_ptr<LayoutRunner> m_runner;
 };
 
+// A sequence that chains back to itself, directly or through others, plays until stopped: its
+// motion is a decoration (see Action::isDecoration).
+static bool loopsForever(const LayoutTimeline& timeline, const LayoutSequence* sequence) {
+    const LayoutSequence* at = sequence;
+    for (size_t steps = 0; at && !at->next.empty() && steps <= timeline.sequences.size(); ++steps) {
+        at = timeline.find(at->next);
+        if (at == sequence) return true;
+    }
+    return false;
+}
+
 // --- runner ----------------------------------------------------------------------------------
 
 LayoutRunner::LayoutRunner(std::shared_ptr<const LayoutTimeline> timeline) : m_timeline(std::move(timeline)) {}
@@ -307,6 +318,7 @@ bool LayoutRunner::start(const LayoutSequence* sequence, float tween) {
         applyAt(0.0);
     }
     ensureTick();
+    if (auto tick = m_tick.lock()) tick->setDecoration(loopsForever(*m_timeline, sequence));
     return true;
 }
 

@@ -501,6 +501,8 @@ void ParticleSystem::ensureTicking() {
             if (s->m_autoRemove) s->removeFromParent(true);
         },
         0.f);
+    // An emitter that never stops is a decoration: nothing waits for it.
+    if (m_config.duration < 0.f) d->scheduler().setDecoration(m_tick, true);
 }
 
 void ParticleSystem::onEnter() {

@@ -251,8 +251,12 @@ int runApp(int argc, char** argv, const AppSpec& spec) {
         d.setFrameHooks(
             [&](float dt) {
                 script.feed(gameTime(d.elapsed() + dt) + eps, d.touchDispatcher());
-                // Timed work pending: keep a window from going idle past it.
-                if (!script.finished() || nextShot < shots.size() || endTime) d.requestRedraw();
+                // Timed work pending: a window that goes idle still wakes for it.
+                double next = script.nextTime();
+                if (nextShot < shots.size() && (next < 0.0 || shots[nextShot].time < next))
+                    next = shots[nextShot].time;
+                if (endTime && (next < 0.0 || *endTime < next)) next = *endTime;
+                d.wakeAt(next < 0.0 ? -1.0 : next / opts.speed);
             },
             [&]() {
                 const double now = gameTime(d.elapsed()) + eps;

@@ -32,6 +32,7 @@ struct Scheduler::Timer {
     bool once = false;
     bool paused = false;
     bool dead = false;
+    bool decoration = false;
 
     bool ownerGone() const { return owned && owner.expired(); }
 };
@@ -233,10 +234,14 @@ void Scheduler::update(float rawDt) {
     }
 }
 
-double Scheduler::secondsUntilNextDue() const {
+void Scheduler::setDecoration(TimerId id, bool decoration) {
+    if (Timer* t = find(id)) t->decoration = decoration;
+}
+
+double Scheduler::secondsUntilNextDue(bool withDecorations) const {
     double best = -1.0;
     for (const auto& t : m_timers) {
-        if (t->dead || t->paused || t->ownerGone()) continue;
+        if (t->dead || t->paused || t->ownerGone() || (t->decoration && !withDecorations)) continue;
         const double left = std::max(0.0, t->due - m_now);
         if (best < 0.0 || left < best) best = left;
     }

@@ -160,4 +160,9 @@ void TouchScript::feed(double time, TouchDispatcher& dispatcher) {
     }
 }
 
+double TouchScript::nextTime() const {
+    if (m_tapPending) return 0.0;
+    return m_next < m_events.size() ? m_events[m_next].t : -1.0;
+}
+
 }  // namespace engine

@@ -304,6 +304,65 @@ TEST(DirectorIdle, IdleOnlyWhenNothingMovesNothingIsDueAndNoRedrawIsAsked) {
     EXPECT_TRUE(w.isIdle());
 }
 
+// Decorations (looping motion nothing waits for) ask for frames at the decoration rate only;
+// anything else that moves asks for the next display frame.
+TEST(DirectorIdle, DecorationsWaitForTheirOwnRateAndAnythingElseComesFirst) {
+    DirectorConfig c = engine_test::inDesign();
+    c.drawEveryFrame = true;
+    c.decorationFps = 20.f;
+    Director d(c);
+    auto scene = Scene::create();
+    d.runWithScene(scene);
+    d.stepFrame(kDt);
+    EXPECT_LT(d.secondsUntilNextFrame(), 0.0) << "still: only input can change anything";
+
+    auto bob = Node::create();
+    scene->addChild(bob);
+    bob->runAction(RepeatForever::create(MoveBy::create(1.f, Vec2{10.f, 0.f})));
+    EXPECT_NEAR(d.secondsUntilNextFrame(), 1.0 / 20.0, 1e-9);
+    EXPECT_TRUE(d.isIdle()) << "nothing needs the next display frame";
+
+    auto slide = Node::create();
+    scene->addChild(slide);
+    slide->runAction(MoveBy::create(0.5f, Vec2{10.f, 0.f}));
+    EXPECT_EQ(d.secondsUntilNextFrame(), 0.0);
+    slide->stopAllActions();
+
+    auto pulse = RepeatForever::create(ScaleTo::create(0.2f, 1.2f));
+    pulse->setDecoration(false);  // a loop the player is watching closely
+    slide->runAction(pulse);
+    EXPECT_EQ(d.secondsUntilNextFrame(), 0.0);
+    slide->stopAllActions();
+
+    const TimerId sparkle = d.scheduler().schedule([](float) {}, 0.f);
+    d.scheduler().setDecoration(sparkle, true);
+    EXPECT_NEAR(d.secondsUntilNextFrame(), 1.0 / 20.0, 1e-9) << "a decoration's timer waits with it";
+    const TimerId soon = d.scheduler().scheduleOnce([] {}, 0.03f);
+    EXPECT_NEAR(d.secondsUntilNextFrame(), 0.03, 1e-6) << "a timer of the game comes when it is due";
+    d.scheduler().unschedule(soon);
+    d.scheduler().unschedule(sparkle);
+    bob->stopAllActions();
+    EXPECT_LT(d.secondsUntilNextFrame(), 0.0);
+}
+
+TEST(DirectorIdle, AWakeUpTimeBringsTheNextFrameWhenNothingElseDoes) {
+    DirectorConfig c = engine_test::inDesign();
+    c.drawEveryFrame = true;
+    Director d(c);
+    d.runWithScene(Scene::create());
+    d.stepFrame(kDt);
+    d.wakeAt(d.elapsed() + 2.0);
+    EXPECT_NEAR(d.secondsUntilNextFrame(), 2.0, 1e-6);
+    d.scheduler().scheduleOnce([] {}, 0.5f);
+    EXPECT_NEAR(d.secondsUntilNextFrame(), 0.5, 1e-6) << "whichever comes first";
+    d.scheduler().setTimeScale(2.f);
+    EXPECT_NEAR(d.secondsUntilNextFrame(), 0.25, 1e-6) << "timers count in scaled time, wake-ups in raw time";
+    d.wakeAt(d.elapsed() / 2);
+    EXPECT_EQ(d.secondsUntilNextFrame(), 0.0) << "a wake-up time that has passed";
+    d.wakeAt(-1.0);
+    EXPECT_NEAR(d.secondsUntilNextFrame(), 0.25, 1e-6);
+}
+
 // --- the window (on SDL's offscreen driver, which shows nothing but behaves like a window) -----
 
 class DirectorWindow : public ::testing::Test {
@@ -352,6 +411,33 @@ TEST_F(DirectorWindow, AStillSceneIsDrawnOnceThenOnlyWhileSomethingMoves) {
         d.stepFrame(kDt);
     EXPECT_EQ(d.stats().framesDrawn, still + 4) << "the frame a timer fired in is drawn";
     EXPECT_EQ(d.stats().framesStepped, 30u);
+}
+
+TEST_F(DirectorWindow, TheWindowAppearsWithItsFirstFrame) {
+    Director d(windowed());
+    d.runWithScene(Scene::create());
+    EXPECT_FALSE(d.isWindowShown()) << "nothing drawn yet: nothing to show";
+    d.stepFrame(kDt);
+    EXPECT_TRUE(d.isWindowShown());
+    EXPECT_EQ(d.stats().framesDrawn, 1u) << "the software window shows the frame it drew, not a second one";
+}
+
+TEST_F(DirectorWindow, WhileOnlyDecorationsMoveTheLoopDrawsAtTheirRate) {
+    DirectorConfig c = windowed();
+    c.decorationFps = 20.f;
+    Director d(c);
+    auto scene = Scene::create();
+    d.runWithScene(scene);
+    auto bob = Node::create();
+    scene->addChild(bob);
+    bob->runAction(RepeatForever::create(MoveBy::create(1.f, Vec2{50.f, 0.f})));
+    d.scheduler().scheduleOnce([&d] { d.end(); }, 0.5f);
+    d.mainLoop();
+    // Half a second at 20 frames a second, where the display's rate would give 30: fewer on a
+    // busy machine, never more. The bobbing node still moved with the time that passed.
+    EXPECT_LE(d.stats().framesDrawn, 14u);
+    EXPECT_GE(d.stats().framesDrawn, 2u);
+    EXPECT_GT(bob->getPosition().x, 15.f);
 }
 
 TEST_F(DirectorWindow, MainLoopRunsUntilEndIsCalled) {

@@ -406,6 +406,38 @@ TEST_F(LayoutRunnerTest, ASequenceChainingIntoItselfLoopsFiringOncePerLoop) {
     EXPECT_EQ(runner->runningSequenceName(), "grass_1");
 }
 
+// A sequence that loops is motion nothing waits for: a window draws it at the decoration rate.
+// The step into the loop is not: something may wait for it (the pig's eating before its sitting).
+TEST_F(LayoutRunnerTest, OnlyASequenceInALoopIsADecoration) {
+    // A director that draws, so that a frame drawn leaves it with nothing to redraw.
+    DirectorConfig drawing = engine_test::inDesign();
+    drawing.drawEveryFrame = true;
+    Director d(drawing);
+    auto stage = Scene::create();
+    d.runWithScene(stage);
+    auto r = loadText(R"({"root": {"kind": "node", "id": "n"}, "sequences": [
+        {"name": "eat", "duration": 0.25, "next": "sit"},
+        {"name": "sit", "duration": 0.5, "next": "blink"},
+        {"name": "blink", "duration": 0.5, "next": "sit"},
+        {"name": "run", "duration": 0.5}]})",
+                      false);
+    stage->addChild(r.root);
+    auto runner = r.rootRunner();
+    const double decorationFrame = 1.0 / d.config().decorationFps;
+    runner->runSequence("eat");
+    EXPECT_EQ(d.secondsUntilNextFrame(), 0.0);
+    for (int i = 0; i < 16; ++i)
+        d.stepFrame(kFrame);
+    EXPECT_EQ(runner->runningSequenceName(), "sit");
+    EXPECT_NEAR(d.secondsUntilNextFrame(), decorationFrame, 1e-9);
+    runner->runSequence("run");
+    EXPECT_EQ(d.secondsUntilNextFrame(), 0.0);
+    runner->runSequence("blink");
+    EXPECT_NEAR(d.secondsUntilNextFrame(), decorationFrame, 1e-9);
+    runner->stop();
+    EXPECT_LT(d.secondsUntilNextFrame(), 0.0);
+}
+
 // --- the root's lifecycle ----------------------------------------------------------------------
 
 TEST_F(LayoutRunnerTest, ARootTakenOffItsParentFiresNothingMore) {

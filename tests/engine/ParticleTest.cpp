@@ -408,6 +408,28 @@ INSTANTIATE_TEST_SUITE_P(Table, PositionType,
                                            PlaceCase{"groupedMovesWithTheEmitter", ParticlePositionType::Grouped, {250, 130}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An emitter that never stops is a decoration: a window draws it at the decoration rate. One that
+// stops is watched to its end at the display's rate.
+TEST(ParticleSystem, OnlyAnEndlessEmitterIsADecoration) {
+    DirectorConfig drawing = engine_test::inDesign();
+    drawing.drawEveryFrame = true;  // a frame drawn leaves nothing to redraw
+    Director d(drawing);
+    auto scene = Scene::create();
+    d.runWithScene(scene);
+    d.stepFrame(kDt);
+    ParticleConfig c = plain();
+    auto endless = ParticleSystem::createWithConfig(c);
+    scene->addChild(endless);
+    EXPECT_NEAR(d.secondsUntilNextFrame(), 1.0 / d.config().decorationFps, 1e-9);
+    c.duration = 0.5f;
+    auto burst = ParticleSystem::createWithConfig(c);
+    scene->addChild(burst);
+    EXPECT_EQ(d.secondsUntilNextFrame(), 0.0);
+    burst->removeFromParent();
+    endless->removeFromParent();
+    EXPECT_LT(d.secondsUntilNextFrame(), 0.0);
+}
+
 // --- drawing ----------------------------------------------------------------------------------
 
 TEST(ParticleSystem, DrawsAQuadPerParticleInOneCallCutFromItsFrame) {

@@ -153,6 +153,22 @@ TEST_F(TouchScriptFeed, WheelTurnsReachTheWheelListenerAtTheirTime) {
     EXPECT_TRUE(script->finished());
 }
 
+TEST_F(TouchScriptFeed, TheNextEventTimeIsWhatAWindowThatWentIdleWakesFor) {
+    std::string error;
+    auto script = TouchScript::parse(R"({"events":[{"t":0.25,"type":"tap","x":1,"y":2},
+        {"t":0.7,"type":"down","x":3,"y":4},{"t":0.9,"type":"up","x":3,"y":4}]})",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_DOUBLE_EQ(script->nextTime(), 0.25);
+    feedFrames(*script, 3, 0.1);  // the tap goes down at 0.3
+    EXPECT_DOUBLE_EQ(script->nextTime(), 0.0) << "its release is due on the very next frame";
+    script->feed(0.4, m_director->touchDispatcher());
+    EXPECT_DOUBLE_EQ(script->nextTime(), 0.7);
+    script->feed(1.0, m_director->touchDispatcher());
+    EXPECT_TRUE(script->finished());
+    EXPECT_LT(script->nextTime(), 0.0);
+}
+
 TEST_F(TouchScriptFeed, ATapReleasesOneFrameLaterAndHoldsBackWhatFollows) {
     std::string error;
     auto script = TouchScript::parse(R"({"events":[{"t":0.1,"type":"tap","x":1,"y":2},

@@ -39,6 +39,11 @@ public:
     Node* getTarget() const { return m_target; }
     int getTag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
+    /// A decoration is motion nothing waits for (a bobbing fruit, a looping glow): while only
+    /// decorations move, a window draws at the director's decoration rate, not the display's.
+    /// RepeatForever is one unless told otherwise; every other action is not.
+    bool isDecoration() const { return m_decoration; }
+    void setDecoration(bool decoration) { m_decoration = decoration; }
 
 protected:
     Node* m_target = nullptr;
@@ -50,6 +55,7 @@ private:
     friend class ActionManager;
     int m_tag = kInvalidTag;
     bool m_registered = false;  // held by an ActionManager right now
+    bool m_decoration = false;
 };
 
 /// An action with a known length in seconds.

@@ -49,8 +49,8 @@ public:
     /// Steps every unpaused action by dt (already time-scaled).
     void update(float dt);
     /// Actions that will move on the next update (registered, unpaused, target alive); the
-    /// director uses it to tell an idle frame.
-    size_t activeCount() const;
+    /// director uses it to tell an idle frame. Without decorations: only those that are not.
+    size_t activeCount(bool withDecorations = true) const;
     /// Every registered action, paused ones included.
     size_t size() const;
 

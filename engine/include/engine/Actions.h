@@ -288,7 +288,8 @@ private:
 class RepeatForever : public Action {
 public:
     explicit RepeatForever(FiniteTimeActionPtr action);
-    /// Runs `action` until stopped; never done on its own.
+    /// Runs `action` until stopped; never done on its own. A decoration (see Action) unless
+    /// setDecoration(false) says it is not.
     static std::shared_ptr<RepeatForever> create(FiniteTimeActionPtr action);
     void startWithTarget(Node* target) override;
     void step(float dt) override;

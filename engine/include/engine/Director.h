@@ -4,8 +4,9 @@
 // When frames are drawn:
 //  - windowed, only frames in which something may have changed (input, a running action, a timer
 //    that fired, a resize, requestRedraw); a still screen draws nothing and the loop sleeps until
-//    the next event or due timer. An exposed window shows its last frame again (a software
-//    renderer keeps it) or draws it again;
+//    the next event or due timer. While only decorations move (see Action::isDecoration), frames
+//    come at the decoration rate, not the display's. The window opens hidden and is shown once
+//    its first frame is drawn;
 //  - headless, only when a picture is wanted: drawFrame, saveScreenshot (which draws the current
 //    state first), or every frame with DirectorConfig::drawEveryFrame (--stats, benchmarks).
 //    Stepping without drawing is what lets tests and bots run thousands of frames a second.
@@ -63,6 +64,9 @@ struct DirectorConfig {
     bool allowHiddenWindow = false;
     /// Windowed: how the window draws (Renderer.h).
     WindowDrawing windowDrawing = WindowDrawing::Automatic;
+    /// Windowed: frames per second while only decorations move. Below 1 / maxDt decorations run
+    /// slow (each step is clamped to maxDt).
+    float decorationFps = 20.f;
 };
 
 /// Frame-time statistics kept for --stats and benchmarks.
@@ -113,6 +117,8 @@ public:
     /// Windowed main loop: runs until the window closes or end() is called. Idle frames are not
     /// drawn; the loop sleeps until the next event or due timer.
     void mainLoop();
+    /// Windowed: true once the window is on the screen (it is shown with its first drawn frame).
+    bool isWindowShown() const { return m_shown; }
     /// Asks the loop to stop after the current frame.
     void end() { m_ending = true; }
     bool isEnding() const { return m_ending; }
@@ -138,9 +144,17 @@ public:
     /// The nearest-rank percentile (p in 0..1) of some values; 0 when there are none.
     static float percentile(std::vector<float> values, double p);
 
-    /// True when nothing will change on screen before the next display frame: no action runs, no
-    /// timer is due, no redraw was asked for. An idle window draws nothing and sleeps.
+    /// True when nothing will change on screen before the next display frame: no action runs
+    /// (but decorations, which wait for their own rate), no timer is due, no redraw was asked for.
+    /// An idle window draws nothing and sleeps.
     bool isIdle() const;
+    /// Raw seconds until the window loop has to step its next frame: 0 at the next display frame
+    /// (something moves, or a redraw was asked for), the time to the next due timer, decoration
+    /// frame or wake-up time, or a negative value when only input can change anything.
+    double secondsUntilNextFrame() const;
+    /// Windowed: step a frame by `seconds` of raw time (elapsed()) even when nothing moves, for
+    /// timed work outside the scene (scripted touches, screenshots); a negative value clears it.
+    void wakeAt(double seconds) { m_wakeAt = seconds; }
 
     /// Marks the scene as changed so an idle window redraws it (input, layout changes).
     void requestRedraw() { m_redraw = true; }
@@ -148,8 +162,6 @@ public:
 private:
     /// Drains window events into touches; true when any input (or a reason to redraw) came.
     bool pollEvents();
-    /// Waits for the next window event or due timer.
-    void waitWhileIdle();
     void drawScene();
     void beginTouch(int id, Vec2 windowPixels);
     void moveTouch(int id, Vec2 windowPixels);
@@ -178,6 +190,8 @@ private:
     std::function<void(float)> m_beforeFrame;
     std::function<void()> m_afterFrame;
     std::function<void(const std::string&)> m_keyHandler;
+    double m_wakeAt = -1.0;  // raw time by which a frame must be stepped (negative: none)
+    bool m_shown = false;    // the window has been shown (after its first frame)
 };
 
 }  // namespace engine

@@ -67,9 +67,13 @@ public:
     void update(float rawDt);
     /// Scaled time since creation, in seconds.
     double now() const { return m_now; }
+    /// Marks a timer as a decoration (see Action::isDecoration): one that only animates something
+    /// nothing waits for, such as an endless particle emitter. Unknown ids are ignored.
+    void setDecoration(TimerId id, bool decoration);
     /// Earliest due time of any active timer, in scaled seconds from now (0 for every-frame
-    /// timers); a negative value when none is active. Paused timers do not count.
-    double secondsUntilNextDue() const;
+    /// timers); a negative value when none is active. Paused timers do not count; neither do
+    /// decorations when `withDecorations` is false.
+    double secondsUntilNextDue(bool withDecorations = true) const;
     /// Number of live timers (paused ones included).
     size_t timerCount() const;
 

@@ -48,6 +48,9 @@ public:
     const std::vector<TouchScriptEvent>& events() const { return m_events; }
     /// Time of the last event, or 0 for an empty script.
     double lastTime() const { return m_events.empty() ? 0.0 : m_events.back().t; }
+    /// Game time of the next event to feed (0 while a tap waits for its release); negative once
+    /// finished.
+    double nextTime() const;
     /// True once every event (and the release of a final tap) has been fed.
     bool finished() const { return m_next >= m_events.size() && !m_tapPending; }
 
