@@ -14,6 +14,7 @@
 #include "FruitChessBox.h"
 #include "GameOptions.h"
 #include "GameScreen.h"
+#include "ItemsManager.h"
 #include "MapStartup.h"
 #include "PlayerData.h"
 #include "StageDataPlayer.h"
@@ -55,6 +56,17 @@ std::string stageLine(App& game) {
         return "stage: none";
     return "stage: " + std::to_string(stage->stageId) + " moves left " +
            std::to_string(stage->fruitChessBox->cb_remainNumberOfTurns);
+}
+
+// The props inventory as one line: each kind's charges and the seconds until its next charge.
+std::string propsLine(ItemsManager& items) {
+    std::ostringstream line;
+    line << "props:";
+    for (const auto& [type, record] : items.itemsData()) {
+        const ItemCount count = items.getItemByType(type)->getCount();
+        line << " " << type << ":" << count.count << ":" << count.secondsLeft;
+    }
+    return line.str();
 }
 
 }  // namespace
@@ -131,6 +143,8 @@ int main(int argc, char** argv) {
                       << std::endl;
         if (game) std::cout << stageLine(*game) << std::endl;
         if (game) std::cout << mapStateLine() << std::endl;
+        if (game && game->registry().itemsManager)
+            std::cout << propsLine(*game->registry().itemsManager) << stored(ItemsManager::kSaveFile) << std::endl;
         game.reset();
     };
     int rc = engine::runApp(static_cast<int>(engineArgv.size()), engineArgv.data(), spec);

@@ -4,6 +4,7 @@
 
 #include "ATC.h"
 #include "BoardPieceSprite.h"
+#include "BoardProps.h"
 #include "Constants.h"
 #include "FruitChessBox.h"
 #include "SoundUtils.h"
@@ -28,13 +29,9 @@ bool FruitChessBox::onTouchBegan(float x, float y) {
         const auto pair = teach->getSDIndex();
         if (!pair || (cell != (*pair)[0] && cell != (*pair)[1])) return false;
     }
-    BoardCell& here = cb_cgArray[cell];
-    if (here.isBlock()) return false;
-    CustomGoodsSprite& piece = *here.item;
     const std::string& mode = getChessModeStatus();
-    if (mode == Constants::ChessStageMagicPropertyMode && (here.isIced() || !BoardCode::isFruit(piece.getValue())))
-        return false;
-    if (mode == Constants::ChessStageEradicatePropertyMode && piece.getValue() == Constants::colorfulFruit) return false;
+    if (!BoardProps::acceptsTap(*this, mode, cell)) return false;
+    CustomGoodsSprite& piece = *cb_cgArray[cell].item;
 
     std::string marker(Constants::NormalFocusTipsType);
     if (mode == Constants::ChessStageEradicatePropertyMode) {

@@ -9,7 +9,10 @@
 #include "BoardCode.h"
 #include "CatepillarLayer.h"
 #include "ChessBoxStage.h"
+#include "FarmCartsLayer.h"
+#include "FarmEradicateLayer.h"
 #include "FarmFontEffectTipsNode.h"
+#include "FarmMagicLayer.h"
 #include "FruitFocusTips.h"
 #include "FruitParticleNode.h"
 #include "GameScreen.h"
@@ -38,6 +41,9 @@ constexpr int kDepthPig = 4;
 constexpr int kDepthParticle = 4;
 constexpr int kDepthRefresh = 0;
 constexpr int kDepthHint = 0;
+constexpr int kDepthEradicate = 0;
+constexpr int kDepthCarts = 4;
+constexpr int kDepthMagic = 1;
 
 constexpr float kPopScaleUpTime = 0.1f;
 constexpr float kPopScaleDownTime = 0.3f;
@@ -727,6 +733,49 @@ void ChessBoxAnimLayer::refreshChessAnim() {
     node->setPosition(size.width / 2.f, size.height / 2.f);
     parent->addChild(node, kDepthRefresh, kRefreshTag);
     m_refreshNotice = notice;  // also kept while the parent is off the running scene
+}
+
+bool ChessBoxAnimLayer::SetEradicateAnimInChess(float x, float y) {
+    if (!layer) return false;
+    if (engine::Node::Ptr running = layer->getChildByTag(kEradicateTag); running && m_eradicate) {
+        running->setPosition(x, y);
+        m_eradicate->replay();
+        return true;
+    }
+    auto effect = std::make_shared<FarmEradicateLayer>();
+    effect->setCallbackListener(weak_from_this());
+    const engine::Node::Ptr node = effect->createLayer();
+    if (!node) return false;
+    node->setPosition(x, y);
+    layer->addChild(node, kDepthEradicate, kEradicateTag);
+    m_eradicate = effect;
+    return true;
+}
+
+bool ChessBoxAnimLayer::SetCartsAnimInChess(float x, float y) {
+    if (!layer) return false;
+    if (layer->getChildByTag(kCartsTag)) return true;
+    auto effect = std::make_shared<FarmCartsLayer>();
+    const engine::Node::Ptr node = effect->createLayer();
+    if (!node) return false;
+    node->setPosition(x, y);
+    layer->addChild(node, kDepthCarts, kCartsTag);
+    m_carts = effect;
+    return true;
+}
+
+bool ChessBoxAnimLayer::SetMagicAnimInChess(float x, float y) {
+    if (!layer) return false;
+    // A spell still showing has landed already; the new one must land too.
+    if (engine::Node::Ptr running = layer->getChildByTag(kMagicTag)) running->removeFromParent();
+    auto effect = std::make_shared<FarmMagicLayer>();
+    effect->setCallbackListener(weak_from_this());
+    const engine::Node::Ptr node = effect->createLayer();
+    if (!node) return false;
+    node->setPosition(x, y);
+    layer->addChild(node, kDepthMagic, kMagicTag);
+    m_magic = effect;
+    return true;
 }
 
 void ChessBoxAnimLayer::SetFruitParticleNode(const std::string& sequence, float x, float y) {

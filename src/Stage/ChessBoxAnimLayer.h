@@ -26,7 +26,10 @@
 #include "engine/Types.h"
 
 class ChessBoxStage;
+class FarmCartsLayer;
+class FarmEradicateLayer;
 class FarmFontEffectTipsNode;
+class FarmMagicLayer;
 class FruitFocusTips;
 class GoodsSpriteTipsNode;
 class PigNode;
@@ -149,6 +152,14 @@ public:
     /// its cell. Does nothing while the pig is not on the layer, so a run ends once.
     void pigFleeEnded();
     void refreshChessAnim() override;
+    /// The shovel's effect at a point (tag 7759, depth 0); one still showing moves there and plays
+    /// again, so every use strikes. False when it cannot be shown (no strike will come).
+    bool SetEradicateAnimInChess(float x, float y);
+    /// The cart's effect at a point (tag 7761, depth 4), unless one still runs. False when none shows.
+    bool SetCartsAnimInChess(float x, float y);
+    /// The wand's effect at a point (tag 7762, depth 1); one still showing gives way to it, so every
+    /// use lands. False when it cannot be shown (no spell will land).
+    bool SetMagicAnimInChess(float x, float y);
     /// A sparkle burst (FruitParticleNode) at a point, running the sequence.
     void SetFruitParticleNode(const std::string& sequence, float x, float y);
 
@@ -232,4 +243,8 @@ private:
 
     std::map<const engine::Node*, BoxFruit> m_borrowedFruit;
     std::shared_ptr<RefreshChessBoxLayer> m_refreshNotice;
+    // The prop effects, also kept while the layer is off the running scene.
+    std::shared_ptr<FarmEradicateLayer> m_eradicate;
+    std::shared_ptr<FarmCartsLayer> m_carts;
+    std::shared_ptr<FarmMagicLayer> m_magic;
 };

@@ -1,5 +1,6 @@
-// What the board's animation layer asks of the stage scene: the target counters and the boar.
-// The stage scene implements it; the animation layer holds it without owning it.
+// What the board's animation layer asks of the stage scene: the target counters, the boar, and the
+// strikes of the prop effects. The stage scene implements it; the animation layer holds it without
+// owning it.
 #pragma once
 
 class ChessBoxStage {
@@ -13,4 +14,8 @@ public:
     virtual void WildBoarHittedAnim() = 0;
     /// The boar shows the damage of a whole turn.
     virtual void WildBoarSubBloodAnim(int total) = 0;
+    /// The shovel effect strikes its cell: the shovel acts on the board now.
+    virtual void shovelAnimCallback() {}
+    /// The wand's spell lands: the wand acts on the board now.
+    virtual void MagicFruitCallback() {}
 };

@@ -37,6 +37,7 @@ StageBoardHost::StageBoardHost(const StageRecord& stage, BoardRandom& random, We
     config.teach = std::move(teach);
     m_board = std::make_unique<StageBoard>(config);
     m_board->place(m_base, m_base);
+    m_props = std::make_unique<StagePropActions>(*m_board->fruitChessBox(), *m_board->chessBoxAnimObj(), *this);
 }
 
 StageBoardHost::~StageBoardHost() = default;

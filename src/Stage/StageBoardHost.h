@@ -1,7 +1,8 @@
 // A stage without its heads-up display: the board, its animation layer and the top layer on one
 // root layer, and a stage scene that only records what the board and the flights tell it (moves
-// left, props on or off, units landed per target, boss damage, praise, hero mode, the settlement).
-// Tools, bots and tests play whole turns on it through the real turn driver, headless or not.
+// left, props on or off, units landed per target, boss damage, praise, hero mode, the settlement,
+// the props spent and their analytics events). Tools, bots and tests play whole turns on it
+// through the real turn driver, and props through the stage's own prop flows, headless or not.
 #pragma once
 
 #include <functional>
@@ -14,8 +15,9 @@
 #include "ChessBoxStage.h"
 #include "FruitChessBoxListener.h"
 #include "StageBoard.h"
+#include "StagePropActions.h"
 
-class StageBoardHost final : public FruitChessBoxListener, public ChessBoxStage {
+class StageBoardHost final : public FruitChessBoxListener, public ChessBoxStage, public PropActionStage {
 public:
     /// Where the board's lower-left corner lies on the root layer (the stage scene's board area).
     static constexpr engine::Vec2 kBoardOrigin{0, 248};
@@ -32,6 +34,8 @@ public:
     FruitChessBox& board() { return *m_board->fruitChessBox(); }
     /// The design-space point of a cell's centre (where a finger touches it).
     engine::Vec2 cellPoint(int cell) const;
+    /// The stage's prop flows on this board.
+    StagePropActions& props() { return *m_props; }
 
     // --- what was recorded ---
     int movesShown = -1;
@@ -42,6 +46,8 @@ public:
     int heroStarts = 0;
     int finishBanners = 0, wins = 0, losses = 0;
     bool needMoveHead = false;
+    std::map<int, int> propsSpent;       // prop type -> charges taken
+    std::vector<std::string> propEvents;  // analytics events of the props, in order
 
     // --- FruitChessBoxListener ---
     void updateCurrFocusIndex(int cell) override { focus = cell; }
@@ -58,9 +64,20 @@ public:
     int updateItemTargetForBoss(int kind, int count) override;
     void WildBoarHittedAnim() override {}
     void WildBoarSubBloodAnim(int total) override { bossDamage += total; }
+    void shovelAnimCallback() override { m_props->shovelAnimCallback(); }
+    void MagicFruitCallback() override { m_props->MagicFruitCallback(); }
+
+    // --- PropActionStage ---
+    int propFocusCell() const override { return focus; }
+    void setPropFocusCell(int cell) override { focus = cell; }
+    void takePropCharge(int type, int) override { ++propsSpent[type]; }
+    bool isStageTutorialUnfinished() override { return false; }
+    void advanceTutorial() override {}
+    void reportPropEvent(std::string_view event) override { propEvents.emplace_back(event); }
 
 private:
     engine::Node::Ptr m_root, m_base, m_top;
     std::unique_ptr<StageBoard> m_board;
+    std::unique_ptr<StagePropActions> m_props;  // after the board, which it refers to
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

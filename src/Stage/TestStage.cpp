@@ -182,7 +182,6 @@ void TestStage::initUI() {
     wildBoarHitStatus = {};
     tab_bgStarList.clear();
     tab_StarList.clear();
-    magicFruitValue.reset();
     particleBatchNode.reset();
 
     // 4. The target count labels.
@@ -357,6 +356,7 @@ void TestStage::buildBoard() {
     }
     fruitChessBox = m_stageBoard->fruitChessBox();
     chessBoxAnimObj = m_stageBoard->chessBoxAnimObj();
+    m_propActions = std::make_unique<StagePropActions>(*fruitChessBox, *chessBoxAnimObj, *this);
     if (a) a->setFriuteEliminate(m_stageBoard->friuteEliminate());
 
     // 15. The ground under the pieces and the outline data, before the board layer goes in.
@@ -718,80 +718,10 @@ void TestStage::WildBoarSubBloodAnim(int total) {
     if (wildBoarHitStatus.hitObj) wildBoarHitStatus.hitObj->PlayBloodAnim(total);
 }
 
-// --- prop buttons ----------------------------------------------------------------------------------
-
-void TestStage::initPropsButtons() {
-    const int frontier = stageProgress() ? stageProgress()->getCurentStageId() : 1;
-    // The shovel, the cart, the +1 and the wand open at frontiers 3 to 6, or on their own tutorial
-    // stages 2 to 5; the fifth slot when the stage has a prop for it.
-    const std::array<int, 5> types{Constants::PropsNameEradicate, Constants::PropsNameClearRow,
-                                   Constants::PropsNameFruitAddition, Constants::PropsNameClearMagic, LastPropsType};
-    const std::array<engine::PushButton::Ptr, 5> buttons{btn_eradicate, btn_carts, btn_fruitbuff, btn_magicwand, btn_other};
-    const std::array<engine::Sprite::Ptr, 5> icons{sp_eradicate, sp_clearow, sp_fruitAddition, sp_clearMagic, sp_propsOther};
-    const std::array<engine::Sprite::Ptr, 5> darkIcons{sp_eradicateCool, sp_clearowCool, sp_fruitAdditionCool,
-                                                       sp_clearMagicCool, sp_propsOtherCool};
-    const std::array<engine::Node::Ptr, 5> labels{lb_eradicate, lb_clearow, lb_fruitAddition, lb_clearMagic, lb_propsOther};
-    bool recovering = false;
-    for (size_t i = 0; i < propSlots.size(); ++i) {
-        PropSlot& slot = propSlots[i];
-        slot.type = types[i];
-        slot.button = buttons[i];
-        slot.icon = icons[i];
-        slot.darkIcon = darkIcons[i];
-        slot.countLabel = labels[i];
-        const int n = static_cast<int>(i);
-        slot.locked = i < 4 ? !(frontier >= 3 + n || stageId == 2 + n) : LastPropsType == -1;
-
-        if (slot.locked) {
-            if (slot.button) slot.button->setEnabled(false);
-            if (slot.darkIcon) slot.darkIcon->setVisible(false);
-            if (slot.icon) slot.icon->setFrame("dj_suo.png");
-            if (slot.countLabel) slot.countLabel->setVisible(false);
-            continue;
-        }
-        ItemCount count;
-        if (ItemsManager* items = propsInventory())
-            if (const auto item = items->getItemByType(slot.type)) count = item->getCount();
-        if (slot.countLabel) {
-            engine::setLabelText(slot.countLabel.get(), count.count > 0 ? std::to_string(count.count) : ":");
-            slot.countLabel = addLabelAtlas(slot.countLabel);
-        }
-        if (i == 4) {
-            const bool clean = LastPropsType == Constants::PropsNameCleanFruit;
-            if (slot.icon) slot.icon->setFrame(clean ? "dj_jinghua.png" : "dj_jian.png");
-            if (slot.darkIcon) slot.darkIcon->setFrame(clean ? "dj_jinghua_hei.png" : "dj_jian_hei.png");
-        }
-        if (count.secondsLeft > 0) recovering = true;
-    }
-    if (recovering)
-        engine::logWarning("TestStage: prop recovery timers are not available yet; a recovering prop shows no countdown");
-}
-
-void TestStage::SetPropsController(bool enabled) {
-    for (const PropSlot& slot : propSlots)
-        if (slot.button) slot.button->setEnabled(enabled && !slot.locked);
-}
-
-void TestStage::pressProp(int slot) {
-    CommonUtils::playEffect(CommonUtils::ef_button);
-    const PropSlot& s = propSlots[static_cast<size_t>(slot)];
-    engine::logWarning("TestStage: props are not available yet; the press on prop ", s.type, " does nothing");
-}
-
-void TestStage::onClickEradicate() { pressProp(0); }
-void TestStage::onClickClearRow() { pressProp(1); }
-void TestStage::onClickFruitAddition() { pressProp(2); }
-void TestStage::onClickMagic() { pressProp(3); }
-void TestStage::onClickOther() { pressProp(4); }
-
 void TestStage::onStopClick() {
     CommonUtils::playEffect(CommonUtils::ef_button);
     auto pause = std::make_shared<PauseLayer>();
     pause->setCallBackListener(std::static_pointer_cast<TestStage>(shared_from_this()));
     if (!ScreenFlow::addDialog(layer.get(), pause->createLayer(), PauseLayer::kDepth))
         engine::logError("TestStage: the pause dialog could not be shown; the stage goes on");
-}
-
-void TestStage::StagePropControllerLeave() {
-    engine::logWarning("TestStage: the prop confirm bar is not available yet");
 }

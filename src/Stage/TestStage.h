@@ -22,9 +22,11 @@
 #include "ChessBoxStage.h"
 #include "FruitChessBoxListener.h"
 #include "HeroModeStars.h"
+#include "PurchaseRequest.h"
 #include "ScreenFlow.h"
 #include "ScreenLayer.h"
 #include "SoundUtils.h"
+#include "StagePropActions.h"
 #include "StageRecord.h"
 #include "WeakLink.h"
 #include "engine/DigitLabel.h"
@@ -34,8 +36,10 @@
 #include "engine/PushButton.h"
 #include "engine/Sprite.h"
 
+class FarmGameMessageLayer;
 class FarmLayoutNode;
 class FarmWildBoarNode;
+struct PropConfirmParams;
 class FruitChessBox;
 class HeroModeStars;
 class MissionStartShowLayer;
@@ -51,7 +55,11 @@ struct MissionItem {
     int totalCount = 0;  ///< the amount required
 };
 
-class TestStage : public ScreenLayer, public FruitChessBoxListener, public ChessBoxStage {
+class TestStage : public ScreenLayer,
+                  public FruitChessBoxListener,
+                  public ChessBoxStage,
+                  public PropActionStage,
+                  public PurchaseListener {
 public:
     static constexpr const char* kLayoutName = "MainScene";
     /// Target slots of the heads-up display.
@@ -62,6 +70,8 @@ public:
     static constexpr int kResultDepth = 10;
     /// Tag of the prop purchase dialog under the parent of `baseLayer`.
     static constexpr int kPurchaseDialogTag = DialogTag::kPurchaseDialog;
+    /// Tag of the prop confirm bar under `ly_backgroundbottom`.
+    static constexpr int kConfirmBarTag = DialogTag::kPropConfirmBar;
     /// Edge of a board cell.
     static constexpr float kCellSize = 80.f;
     /// How long the bars run to a new value, and how long the numbers count.
@@ -86,7 +96,8 @@ public:
 
     // --- what the board calls --------------------------------------------------------------------
     void updateCurrFocusIndex(int cell) override { CurrentFocusIndex = cell; }
-    /// Enables the prop buttons of the unlocked slots, or disables all five.
+    /// Enables the prop buttons of the unlocked slots (a recovering one too: it sells), or
+    /// disables all five.
     void SetPropsController(bool enabled) override;
     /// The moves counter shows n.
     void updateNumOfTurns(int movesLeft) override;
@@ -108,6 +119,8 @@ public:
     int updateItemTargetForBoss(int kind, int count) override;
     void WildBoarHittedAnim() override;
     void WildBoarSubBloodAnim(int total) override;
+    void shovelAnimCallback() override;
+    void MagicFruitCallback() override;
 
     // --- geometry ----------------------------------------------------------------------------------
     /// (column 1..8 from the left, row 1..8 from the bottom) of a cell.
@@ -184,7 +197,6 @@ public:
     /// The board's cells, shared with the board (null once it is gone).
     WeakLink<const CellArray> map;
     HeroEmptyMap emptyMap;
-    std::optional<int> magicFruitValue;
     engine::ParticleBatchNode::Ptr particleBatchNode;
 
     /// The moves counter, the percent or health number, its unit sign, and the two bars.
@@ -219,6 +231,40 @@ public:
     /// The five slots in the order shovel, cart, +1, wand, fifth.
     std::array<PropSlot, 5> propSlots;
 
+    // --- props (TestStageProps.cpp) ----------------------------------------------------------------
+    /// A radial timer drawing the icon's picture at its place: it starts at (total - left) / total
+    /// and fills over `left` seconds of play, then the slot of `type` gets its charge back. Not
+    /// added anywhere (the caller puts it under the icon's parent with tag 10000 + type).
+    engine::ProgressTimer::Ptr createRecoveryTimer(const engine::Sprite::Ptr& icon, int64_t left, int64_t total, int type);
+    /// The slot of a prop type (102 and 206 are the fifth), or null.
+    PropSlot* slotOfType(int type);
+    /// The slot's recovery timer, or null.
+    engine::Node::Ptr recoveryTimerOf(const PropSlot& slot) const;
+    /// Opens the confirm bar for usePropType (once: tag 9123 under ly_backgroundbottom).
+    void ConfirmMessageLayer();
+    void confirmEradicateOneFruit(const PropConfirmParams& params);
+    void confirmClearUpRowProperty(const PropConfirmParams& params);
+    void confirmTargetFruitAddition(const PropConfirmParams& params);
+    void confirmMagicGainFruit(const PropConfirmParams& params);
+    void confirmCleanAllFruit(const PropConfirmParams& params);
+    void confirmEvolutionAllEgg(const PropConfirmParams& params);
+    void refuseProperty();
+    /// A purchase succeeded: the slot of the type drops its timer and shows the new count.
+    void UpdatePropsItemStatus(int type, int count) override;
+    /// The stage's prop flows (null when the stage has no board).
+    StagePropActions* propActions() const { return m_propActions.get(); }
+    /// The confirm bar while it is open, else null.
+    std::shared_ptr<FarmGameMessageLayer> confirmBar() const { return m_confirmBar.lock(); }
+
+    // --- PropActionStage ---
+    int propFocusCell() const override { return CurrentFocusIndex; }
+    void setPropFocusCell(int cell) override { CurrentFocusIndex = cell; }
+    void showPropLayer() override;
+    void takePropCharge(int type, int charges) override;
+    bool isStageTutorialUnfinished() override;
+    void advanceTutorial() override;
+    void reportPropEvent(std::string_view event) override;
+
     // --- layout callbacks --------------------------------------------------------------------------
     void onClickEradicate();
     void onClickClearRow();
@@ -240,6 +286,11 @@ private:
     void layGround();
     void initPropsButtons();
     void pressProp(int slot);
+    void openPurchaseDialog(int type);
+    void addRecoveryTimer(PropSlot& slot, int64_t left, int64_t total);
+    void removeRecoveryTimer(PropSlot& slot);
+    void showCharges(PropSlot& slot, int charges);
+    void recoveryEnded(int type);
     void updateMissionValue(int previousPercent, int percent, int barFrom, int barTo, int stars);
     void changeMissionValueBar(int from, int to);
     void updateBloodValue(int from, int to);
@@ -252,6 +303,9 @@ private:
     bool isBoss() const;
 
     std::unique_ptr<StageBoard> m_stageBoard;
+    // After the board: the flows refer to it, so they go first.
+    std::unique_ptr<StagePropActions> m_propActions;
+    std::weak_ptr<FarmGameMessageLayer> m_confirmBar;
     std::unique_ptr<HeroModeStars> m_heroStars;
     std::shared_ptr<MissionStartShowLayer> m_introBanner;
     /// Ground tiles hold their cycle callbacks; kept with the stage.

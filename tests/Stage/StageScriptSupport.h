@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -123,6 +124,16 @@ protected:
         std::ofstream(std::string(dir) + "/" + name + ".end") << endFrame * kDt << "\n";
         std::ofstream(std::string(dir) + "/" + name + ".args")
             << (args.empty() ? m_args : args) << "\n";
+    }
+
+    /// Copies the run's data folder as it stands to <dir>/<name>.data, the saves a binary run starts
+    /// from, when the end-to-end test asks for the runs.
+    void writeDataFolder(const std::string& name) const {
+        const char* dir = std::getenv("PLOVENDA_STAGE_SCRIPT_DIR");
+        if (!dir || !*dir) return;
+        const std::filesystem::path to = std::filesystem::path(dir) / (name + ".data");
+        std::filesystem::remove_all(to);
+        std::filesystem::copy(m_dir, to, std::filesystem::copy_options::recursive);
     }
 
     /// Every sound the run has played or loaded so far names a file of the game's assets, as a

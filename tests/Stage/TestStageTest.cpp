@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Constants.h"
+#include "FarmGameMessageLayer.h"
 #include "FarmWildBoarNode.h"
 #include "FruitChessBox.h"
 #include "GameOptions.h"
@@ -436,13 +437,14 @@ TEST_F(TestStageTest, ThePropBarLeavesIntoTheConfirmCallbackAndComesBack) {
     start();
     auto stage = open(kPlainStage);
     ASSERT_TRUE(stage->mAnimationManager);
-    log.clear();
     ASSERT_TRUE(stage->mAnimationManager->runSequence("goumai_zou"));
     seconds(0.2f);
-    EXPECT_FALSE(log.contains("confirm bar")) << "not before the bar has left";
+    EXPECT_GT(stage->ly_property->getPositionY(), -200.f) << "still on its way";
     seconds(0.15f);
-    EXPECT_TRUE(log.contains("confirm bar is not available yet")) << "StagePropControllerLeave at the end";
     EXPECT_LT(stage->ly_property->getPositionY(), -100.f);
+    // StagePropControllerLeave ran at the end: with no prop pressed it opens no bar.
+    EXPECT_FALSE(stage->confirmBar());
+    EXPECT_FALSE(stage->ly_backgroundbottom->getChildByTag(TestStage::kConfirmBarTag));
     log.clear();
     ASSERT_TRUE(stage->mAnimationManager->runSequence("goumai_lai"));
     seconds(0.4f);

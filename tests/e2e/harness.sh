@@ -143,6 +143,43 @@ rc=$?
 [ $rc -eq 1 ] || fail "validate-stages of a missing file: exit $rc, expected 1"
 grep -q 'cannot be read' "$WORK/v" || fail "validate-stages of a missing file: '$(cat "$WORK/v")'"
 
+# Props between swaps: the shovel on a fruit of the start board, the cart on its row, a refused
+# wand, the +1; in the order given, each with the board after it.
+"$HARNESS" print --stages "$STAGES/stage_10.json" --stage 10 --seed 7 >"$WORK/start" 2>/dev/null
+fruit=$(awk '{ for (c = 1; c <= NF; ++c) if ($c >= 1 && $c <= 12) { print (NR - 1) * 8 + c; exit } }' "$WORK/start")
+[ -n "$fruit" ] || fail "no fruit on the start board"
+"$HARNESS" play --stages "$STAGES/stage_10.json" --stage 10 --seed 7 --prop 101 "$fruit" ok --swap 1 2 \
+    --prop 203 "$fruit" ok --prop 205 "$fruit" no --prop 204 0 ok >"$WORK/props" 2>"$WORK/err" ||
+    fail "play with props exited $?: $(tail -3 "$WORK/err")"
+grep -q "^prop 1: 101 at $fruit ok, used$" "$WORK/props" || fail "play: no shovel line in '$(grep '^prop' "$WORK/props")'"
+grep -q '^turn 1: swap 1 2 ' "$WORK/props" || fail "play: the swap does not come between the props"
+grep -q "^prop 2: 203 at $fruit ok, used$" "$WORK/props" || fail "play: no cart line"
+grep -q "^prop 3: 205 at $fruit no, not used$" "$WORK/props" || fail "play: the refused wand was used"
+grep -q '^prop 4: 204 ok, used$' "$WORK/props" || fail "play: no +1 line"
+[ "$(awk '/^prop 1:/ { getline; print; exit }' "$WORK/props")" != "$(sed -n 2p "$WORK/props")" ] ||
+    fail "play: the shovel changed nothing on the board"
+# The simulator plays the same props to the same boards.
+"$HARNESS" sim --stages "$STAGES/stage_10.json" --stage 10 --seed 7 --prop 101 "$fruit" ok --swap 1 2 \
+    --prop 203 "$fruit" ok --prop 205 "$fruit" no --prop 204 0 ok >"$WORK/simprops" 2>/dev/null || fail "sim with props exited $?"
+cmp -s "$WORK/props" "$WORK/simprops" || fail "sim and play part on props: $(diff "$WORK/props" "$WORK/simprops" | head -3)"
+# A cell the prop cannot aim at is refused with a message (exit 1); a malformed --prop is a usage error.
+"$HARNESS" print --stages "$STAGES/stage_100.json" --stage 100 --seed 5 >"$WORK/start100" 2>/dev/null
+wall=$(awk '{ for (c = 1; c <= NF; ++c) if ($c == 504) { print (NR - 1) * 8 + c; exit } }' "$WORK/start100")
+[ -n "$wall" ] || fail "stage 100 has no block to aim at"
+for command in play sim; do
+    "$HARNESS" $command --stages "$STAGES/stage_100.json" --stage 100 --seed 5 --prop 203 "$wall" ok >/dev/null 2>"$WORK/err"
+    [ $? -eq 1 ] || fail "$command --prop 203 $wall (a block): expected exit 1"
+    grep -q 'cannot aim' "$WORK/err" || fail "$command --prop at a block: '$(cat "$WORK/err")'"
+done
+"$HARNESS" play --stages "$STAGES/stage_10.json" --stage 10 --seed 7 --prop 205 0 ok >/dev/null 2>"$WORK/err"
+[ $? -eq 2 ] || fail "--prop 205 0: expected a usage error"
+for bad in "--prop 999 3 ok" "--prop 101 3 maybe" "--prop 101 65 ok" "--prop 101"; do
+    # shellcheck disable=SC2086
+    "$HARNESS" play --stages "$STAGES/stage_10.json" --stage 10 $bad >/dev/null 2>"$WORK/err"
+    [ $? -eq 2 ] || fail "'$bad': expected exit 2"
+    [ -s "$WORK/err" ] || fail "'$bad': no message"
+done
+
 # Bad input: a usage error exits 2, a bad file 1, always with a message and never a crash.
 for args in "" "bogus" "print --seed x" "resolve --board $WORK/apples.json" "build --stages $STAGES/stage_10.json" \
     "dump" "grid" "dump $WORK/value.json --depth x" "grid $WORK/value.json --name n" \

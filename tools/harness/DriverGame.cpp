@@ -17,7 +17,7 @@ bool isStealing(const StageRecord& stage) {
 }  // namespace
 
 DriverGame::DriverGame(const StageRecord& stage, std::uint64_t seed, bool render)
-    : m_director(configFor(render)), m_scene(engine::Scene::create()), m_random(seed) {
+    : m_director(configFor(render)), m_scene(engine::Scene::create()), m_random(seed), m_focusDraws(seed + 1) {
     m_director.runWithScene(m_scene);
     m_host = std::make_unique<StageBoardHost>(stage, m_random);
     m_scene->addChild(m_host->layer());
@@ -62,4 +62,34 @@ bool DriverGame::playSwap(int a, int b) {
     touches.touchMoved(engine::Touch{1, pb, pa, pa});
     touches.touchEnded(engine::Touch{1, pb, pb, pa});
     return settle();
+}
+
+DriverGame::PropPlay DriverGame::playProp(int type, int cell, bool ok) {
+    PropPlay play;
+    StageBoardHost& host = *m_host;
+    StagePropActions& props = host.props();
+    props.enterPropMode(type);
+    host.SetPropsController(false);
+    if (StagePropActions::takesFocus(type)) {
+        props.placeFocus(type, m_focusDraws);
+        engine::TouchDispatcher& touches = m_director.touchDispatcher();
+        const engine::Vec2 at = host.cellPoint(cell);
+        touches.touchBegan(engine::Touch{1, at, at, at});
+        touches.touchEnded(engine::Touch{1, at, at, at});
+        m_director.stepFrame(1.f / 60);
+        if (host.focus != cell) {
+            props.refuseProperty();
+            play.aimed = false;
+            play.rested = settle();
+            return play;
+        }
+    }
+    const int spent = host.propsSpent[type];
+    if (ok)
+        props.confirm(type, 1);
+    else
+        props.refuseProperty();
+    play.rested = settle();
+    play.used = host.propsSpent[type] > spent;
+    return play;
 }

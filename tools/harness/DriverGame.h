@@ -37,6 +37,18 @@ public:
     /// False when it never rests.
     bool playSwap(int a, int b);
 
+    /// What a prop did.
+    struct PropPlay {
+        bool aimed = true;   ///< the cell took the prop's aim (false: the prop was put back at once)
+        bool used = false;   ///< a charge was taken: the prop acted
+        bool rested = true;  ///< the board came to rest after it
+    };
+    /// A prop as the stage plays it (StagePropActions): the press puts the board in the prop's
+    /// mode, the confirm bar's random focus is drawn (from a stream of its own, so the board's
+    /// refills stay as they were), a tap moves it to `cell` for the shovel, the cart and the wand,
+    /// then OK (`ok`) confirms or No refuses; then the board comes to rest.
+    PropPlay playProp(int type, int cell, bool ok);
+
     /// Whether the stage has been settled.
     bool settled() { return board().isSettled(); }
     bool won() const { return m_host->wins > 0; }
@@ -46,5 +58,6 @@ private:
     engine::Director m_director;
     std::shared_ptr<engine::Scene> m_scene;
     PcgBoardRandom m_random;
+    PcgBoardRandom m_focusDraws;
     std::unique_ptr<StageBoardHost> m_host;
 };

@@ -4,6 +4,7 @@
 // game's tree dump, print a grid, check the stage table. See docs/harness.md.
 #include "BoardLog.h"
 #include "BoardModel.h"
+#include "BoardProps.h"
 #include "BoardSimulator.h"
 #include "DriverGame.h"
 #include "LabGame.h"
@@ -14,6 +15,7 @@
 #include "StageRecord.h"
 #include "StageTable.h"
 #include "StageBoardHost.h"
+#include "StagePropActions.h"
 #include "StageRules.h"
 #include "Settings.h"
 #include "engine/Assets.h"
@@ -55,11 +57,13 @@ const char* const kUsage =
     "  resolve --board FILE --swap A B [--seed S] [--bonus L]   a swap through the whole turn\n"
     "  moves   --board FILE                               possible swaps and the hint list\n"
     "  shuffle --board FILE [--seed S]                    a shuffle plan and the board after it\n"
-    "  play    --stage N [--stages FILE] [--seed S] (--swap A B)... [--auto K] [--pick P] [--json]\n"
-    "          whole turns through the real turn driver, headless: the given swaps, then K turns\n"
-    "          of the first swap that makes a line (--pick random:R: a random one); the board and\n"
-    "          tallies after each turn (--json: one JSON line per turn); --shots DIR saves a\n"
-    "          picture 0.3 s into each turn and one when it is over\n"
+    "  play    --stage N [--stages FILE] [--seed S] (--swap A B | --prop TYPE CELL ok|no)... [--auto K]\n"
+    "          [--pick P] [--json]\n"
+    "          whole turns through the real turn driver, headless: the given swaps and props in order\n"
+    "          (a prop of 101, 203 or 205 aims at CELL, the others take 0), then K turns of the first\n"
+    "          swap that makes a line (--pick random:R: a random one); the board and tallies after\n"
+    "          each (--json: one JSON line each); --shots DIR saves a picture 0.3 s into each turn and\n"
+    "          one when it is over\n"
     "  sim     the same options but --shots: the same game on the simulator\n"
     "  bot     --stage N[..M] --seeds A..B --player P [--stages FILE] [--jobs J] [--tutorial] [--json]\n"
     "          games of a bot (random, greedy or planner) on the simulator, one per seed: win rate,\n"
@@ -78,6 +82,14 @@ struct InputError : std::runtime_error {
 
 // --- options ----------------------------------------------------------------------------------
 
+/// One step of play: a swap of two cells, or a prop used (ok) or refused (no) at a cell.
+struct PlayStep {
+    bool prop = false;
+    int a = 0;  // swap: the first cell; prop: its type
+    int b = 0;  // swap: the second cell; prop: its cell
+    bool ok = false;
+};
+
 struct Options {
     std::string command;
     std::optional<std::string> stages;
@@ -87,6 +99,7 @@ struct Options {
     int bonus = 0;
     std::optional<std::pair<int, int>> swap;
     std::vector<std::pair<int, int>> swaps;  // every --swap, in order (play)
+    std::vector<PlayStep> steps;             // every --swap and --prop, in order (play, sim)
     int autoTurns = 0;
     std::optional<std::string> shots;  // play: a folder for pictures of each turn
     bool json = false;                 // play, sim: one JSON line per turn
@@ -183,6 +196,18 @@ Options parseOptions(int argc, char** argv) {
             const int y = parseInt(a, value(i));
             o.swap = std::make_pair(x, y);
             o.swaps.emplace_back(x, y);
+            o.steps.push_back({false, x, y, false});
+        } else if (a == "--prop" && (o.command == "play" || o.command == "sim")) {
+            const int type = parseInt(a, value(i));
+            const int cell = parseInt(a, value(i));
+            const std::string choice = value(i);
+            if (StagePropActions::useEventOf(type).empty())
+                throw UsageError("--prop TYPE is 101, 102, 203, 204, 205 or 206, not " + std::to_string(type));
+            const bool aimed = StagePropActions::takesFocus(type);
+            if (aimed ? cell < 1 || cell > 64 : cell < 0 || cell > 64)
+                throw UsageError("--prop " + std::to_string(type) + " needs a CELL " + (aimed ? "from 1 to 64" : "from 0 to 64"));
+            if (choice != "ok" && choice != "no") throw UsageError("--prop ends with ok or no, not '" + choice + "'");
+            o.steps.push_back({true, type, cell, choice == "ok"});
         } else if (a == "--shots" && o.command == "play") {
             o.shots = value(i);
         } else if (a == "--json" && (o.command == "play" || o.command == "sim")) {
@@ -899,6 +924,15 @@ public:
     virtual bool idle() = 0;
     /// The swap; false when the board never came to rest after it.
     virtual bool swap(int a, int b) = 0;
+    /// What a prop did: whether its cell took the aim, whether it acted (a charge spent), whether
+    /// the board came to rest.
+    struct PropResult {
+        bool aimed = true;
+        bool used = false;
+        bool rested = true;
+    };
+    /// A prop used (ok) or refused on the confirm bar, at `cell` for the props that aim.
+    virtual PropResult prop(int type, int cell, bool ok) = 0;
     virtual bool over() = 0;
     /// "won", "lost", "hero mode" or "playing".
     virtual std::string end() = 0;
@@ -910,6 +944,10 @@ public:
     const BoardModel& model() override { return game.board(); }
     bool idle() override { return game.idle(); }
     bool swap(int a, int b) override { return game.playSwap(a, b); }
+    PropResult prop(int type, int cell, bool ok) override {
+        const DriverGame::PropPlay play = game.playProp(type, cell, ok);
+        return {play.aimed, play.used, play.rested};
+    }
     bool over() override { return game.settled(); }
     std::string end() override {
         if (game.won()) return "won";
@@ -930,6 +968,17 @@ public:
     bool swap(int a, int b) override {
         sim.playSwap(a, b);
         return true;
+    }
+    PropResult prop(int type, int cell, bool ok) override {
+        PropResult result;
+        if (StagePropActions::takesFocus(type) &&
+            !BoardProps::acceptsTap(sim.board(), BoardProps::boardModeOf(type), cell)) {
+            result.aimed = false;
+            return result;
+        }
+        // No leaves the board as it was; OK plays the prop unless it finds nothing to act on.
+        if (ok) result.used = sim.playProp(type, cell).has_value();
+        return result;
     }
     bool over() override { return sim.isOver(); }
     std::string end() override {
@@ -1042,8 +1091,36 @@ int playGame(const Options& o) {
         report(turn, swap, charged, rested);
         return rested;
     };
-    for (const auto& swap : o.swaps)
-        if (!playOne(swap) || game->over()) return 0;
+    int propUses = 0;
+    auto useProp = [&](const PlayStep& step) {
+        ++propUses;
+        const int type = step.a, cell = step.b;
+        const bool aimed = StagePropActions::takesFocus(type);
+        const TurnGame::PropResult result = game->prop(type, cell, step.ok);
+        if (!result.aimed)
+            throw InputError("--prop " + std::to_string(type) + " " + std::to_string(cell) + ": the prop cannot aim at that cell");
+        const bool rested = game->idle() && result.rested;
+        if (o.json) {
+            json line = turnJson(turn, std::nullopt, false, *game);
+            line.erase("charged");
+            line["prop"] = propUses;
+            line["type"] = type;
+            if (aimed) line["cell"] = cell;
+            line["ok"] = step.ok;
+            line["used"] = result.used;
+            std::cout << line.dump() << "\n";
+        } else {
+            std::ostringstream heading;
+            heading << "prop " << propUses << ": " << type;
+            if (aimed) heading << " at " << cell;
+            heading << " " << (step.ok ? "ok" : "no") << ", " << (result.used ? "used" : "not used");
+            if (!rested) heading << " (did not come to rest)";
+            printBoard(heading.str());
+        }
+        return rested;
+    };
+    for (const PlayStep& step : o.steps)
+        if (!(step.prop ? useProp(step) : playOne({step.a, step.b})) || game->over()) return 0;
     std::vector<BoardSwap> swaps;
     for (int k = 0; k < o.autoTurns && !game->over(); ++k) {
         game->model().legalSwaps(swaps);

@@ -1,5 +1,6 @@
 #include "BoardSimulator.h"
 
+#include "BoardProps.h"
 #include "TeachInfo.h"
 
 BoardSimulator::BoardSimulator(const StageRecord& stage, std::uint64_t seed, SimulatorOptions options)
@@ -192,6 +193,111 @@ std::optional<SimTurn> BoardSimulator::playSwap(int a, int b) {
         found = check(false);
         first = false;
         lists = &m_logic.tmpEliminateFriuteArray;
+    }
+}
+
+// --- props ---------------------------------------------------------------------------------
+// The stage's prop flows (StagePropActions) step for step, every wait over at once.
+
+void BoardSimulator::cascade(bool found, const EliminateLists* lists, SimTurn& turn) {
+    for (;;) {
+        m_board.flagFirstClear = false;
+        if (found) {
+            ++turn.passes;
+            applyPass(*lists);
+        } else {
+            turn.gained = m_board.cb_turnOnceGainCount;
+            if (!turnEnd()) return;
+        }
+        found = check(false);
+        lists = &m_logic.tmpEliminateFriuteArray;
+    }
+}
+
+std::optional<SimTurn> BoardSimulator::playProp(int type, int cell) {
+    if (m_settled || m_board.getLockScreen() || !m_board.isIdle()) return std::nullopt;
+    const bool aimed = type == Constants::PropsNameEradicate || type == Constants::PropsNameClearRow ||
+                       type == Constants::PropsNameClearMagic;
+    if (aimed && !BoardProps::acceptsTap(m_board, BoardProps::boardModeOf(type), cell)) return std::nullopt;
+    // The tap that aims the prop selects its cell, as any tap on the board does (the pig never
+    // steals the selected piece).
+    if (aimed) m_board.cb_currentSelectitemIndex = cell;
+    SimTurn turn;
+    // The shovel, the cart, the wand and egg evolution hold the board as a turn does.
+    const auto busy = [this] {
+        m_board.lockScreen(true);
+        m_board.SetEveryRoundFinish(false);
+    };
+    switch (type) {
+        case Constants::PropsNameEradicate: {
+            if (BoardProps::shovelHitOf(m_board, cell) == BoardProps::ShovelHit::Nothing) return std::nullopt;
+            m_board.CleanPreTipsFruit();
+            busy();
+            const BoardProps::ShovelOutcome out = BoardProps::shovel(m_board, cell);
+            switch (out.hit) {
+                case BoardProps::ShovelHit::Fruit:
+                case BoardProps::ShovelHit::IcedEgg:
+                    m_board.GainFruitAnimation();
+                    break;
+                case BoardProps::ShovelHit::Flower:
+                case BoardProps::ShovelHit::Pail: {
+                    // A bloomed flower's cell refills; a pail that poured is checked again as it stands.
+                    const bool changed = out.hit == BoardProps::ShovelHit::Flower ? out.bloomed : out.poured;
+                    if (out.moved || (changed && out.hit == BoardProps::ShovelHit::Flower)) {
+                        m_board.playAllDropAnim();
+                    } else if (!changed) {
+                        // Nothing else changed: the board is given back at once.
+                        m_board.lockScreen(false);
+                        m_board.SetEveryRoundFinish(true);
+                        return turn;
+                    }
+                    break;
+                }
+                case BoardProps::ShovelHit::Egg:
+                    if (out.eggAfter == Constants::chicken || out.eggAfter == Constants::dinosaur) {
+                        // The hatched egg's cell refills.
+                        m_board.GroupDropSource();
+                        m_board.dealDropDataUpdates();
+                        m_board.GainFruitAnimation();
+                    }
+                    break;
+                case BoardProps::ShovelHit::Nothing:
+                    break;
+            }
+            cascade(check(false), &m_logic.tmpEliminateFriuteArray, turn);
+            return turn;
+        }
+        case Constants::PropsNameClearRow:
+        case Constants::PropsNameClearMagic: {
+            EliminateLists lists;
+            if (type == Constants::PropsNameClearRow) {
+                lists = BoardProps::cartLists(m_board, cell);
+            } else {
+                const std::optional<int> value = BoardProps::magicValue(m_board, cell);
+                if (!value) return std::nullopt;
+                lists = BoardProps::magicLists(m_board, *value);
+            }
+            m_board.CleanPreTipsFruit();
+            busy();
+            cascade(true, &lists, turn);
+            return turn;
+        }
+        case Constants::PropsNameFruitAddition:
+            m_board.CleanPreTipsFruit();
+            BoardProps::fruitAddition(m_board);
+            return turn;
+        case Constants::PropsNameCleanFruit:
+            m_board.CleanPreTipsFruit();
+            if (!BoardProps::cleanAllFruit(m_board).empty()) m_board.SetEveryRoundFinish(true);
+            return turn;
+        case Constants::PropsNameEvoluation:
+            m_board.CleanPreTipsFruit();
+            busy();
+            BoardProps::evolveAllEggs(m_board);
+            cascade(check(false), &m_logic.tmpEliminateFriuteArray, turn);
+            return turn;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -93,6 +93,13 @@ public:
     /// Nothing happens (and nothing is answered) when the game is over or either cell refuses a
     /// swap.
     std::optional<SimTurn> playSwap(int a, int b);
+    /// Uses a prop as the stage's OK on its confirm bar does (BoardProps): 101 the shovel, 203 the
+    /// cart and 205 the wand on `cell` (which must take the prop's aim, BoardProps::acceptsTap),
+    /// 204 the +1, 102 clean fruit and 206 egg evolution on the whole board (`cell` unread), with
+    /// the cascade that follows, to the turn end; no move is spent. Nothing happens (and nothing is
+    /// answered) when the game is over, the board is busy, the cell refuses the aim, or the prop
+    /// finds nothing to act on there (the stage then gives the board back and spends nothing).
+    std::optional<SimTurn> playProp(int type, int cell);
 
 private:
     // EliminateHost
@@ -115,6 +122,7 @@ private:
     bool check(bool first);
     void applyPass(const EliminateLists& lists);
     bool turnEnd();
+    void cascade(bool found, const EliminateLists* lists, SimTurn& turn);
     void turnOnceFinish();
     void checkChessStatus();
 
