@@ -11,6 +11,7 @@
 
 #include "AnimNodeTestSupport.h"
 #include "AnimationManager.h"
+#include "NullChessBoxAnimation.h"
 #include "engine/LayoutRunner.h"
 
 namespace {
@@ -24,47 +25,17 @@ public:
 };
 
 /// The stage's animation layer as the egg layers reach it; the rest does nothing.
-class RecordingAnimLayer final : public ChessBoxAnimation {
+class RecordingAnimLayer final : public NullChessBoxAnimation {
 public:
     struct Animal {
         int value;
         float x, y;
     };
-    ChessBoxBoard* board() override { return m_board.lock().get(); }
-    void setCallBackListener(WeakLink<ChessBoxBoard> b) override { m_board = std::move(b); }
     void AddEggAnimal(int animal, float x, float y) override { animals.push_back({animal, x, y}); }
     void GainFruitAnimation() override { ++flights; }
 
-    void updateIceLander(int, bool) override {}
-    void AddGainFruitSp(int, float, float, int, bool) override {}
-    void refreshChessAnim() override {}
-    void GoodsSpriteTipsAnim(int, int, float, float, const std::string&, int) override {}
-    void CleanPreTipsFruit(const std::vector<HintTag>&) override {}
-    void AddFlowerSp(int, int, int, float, float) override {}
-    void AddPailSp(int, int, int, float, float) override {}
-    void IceLanderAnimation() override {}
-    void FlowerAnimation() override {}
-    void PailAnimation() override {}
-    void AddIceLander(int, float, float, bool) override {}
-    void SetEliminateWay(int) override {}
-    void clearTabFruitList() override {}
-    void setChessAnimModeStatus(const std::string&) override {}
-    void subBossBloodAnim() override {}
-    void AddPigAnimInChess(float, float) override {}
-    void PigHitedStun() override {}
-    bool PigFleeAnimInChess() override { return false; }
-    void SetFruitFocusTipsAnim(float, float, const std::string&) override {}
-    void RemoveFruitFocusTipsAnim() override {}
-    void FruitAnimationForSelf(int, int, float, float, const std::string&, const std::optional<LanderChange>&,
-                               bool) override {}
-    void EggBrokenAnimForSelf(int, int, float, float, const std::string&, bool, bool) override {}
-    void SetFontEffect(const std::string&, float, float) override {}
-
     std::vector<Animal> animals;
     int flights = 0;
-
-private:
-    WeakLink<ChessBoxBoard> m_board;
 };
 
 class CatepillarLayerTest : public animtest::SceneFixture {

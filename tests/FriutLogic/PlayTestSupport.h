@@ -9,6 +9,7 @@
 #include "BoardPlayHooks.h"
 #include "EliminateLogic.h"
 #include "FriuteEliminate.h"
+#include "NullBoardAnimationLayer.h"
 
 #include <algorithm>
 #include <functional>
@@ -47,7 +48,7 @@ inline void clearCells(BoardModel& board, std::initializer_list<int> cells) {
 }
 
 /// Records the animation layer calls.
-class RecordingLayer final : public BoardAnimationLayer {
+class RecordingLayer final : public NullBoardAnimationLayer {
 public:
     struct Flight {
         int value, count;

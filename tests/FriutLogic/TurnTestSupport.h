@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "BoardTestSupport.h"
-#include "ChessBoxAnimation.h"
 #include "BoardPieceSprite.h"
+#include "BoardTestSupport.h"
 #include "FruitChessBox.h"
 #include "GameScreen.h"
+#include "NullChessBoxAnimation.h"
 #include "engine/Director.h"
 
 namespace turntest {
 
 /// The animation layer, faked with the same timing contracts as the real one.
-class FakeAnimation final : public ChessBoxAnimation {
+class FakeAnimation final : public NullChessBoxAnimation {
 public:
     struct LandPlay {
         int cell, value;
@@ -32,10 +32,6 @@ public:
         std::optional<LanderChange> change;
     };
 
-    ChessBoxBoard* board() override { return m_board.lock().get(); }
-    void setCallBackListener(WeakLink<ChessBoxBoard> b) override { m_board = std::move(b); }
-    void AddIceLander(int, float, float, bool) override {}
-    void updateIceLander(int, bool) override {}
     void AddGainFruitSp(int value, float, float, int count, bool) override { flights.push_back({value, count}); }
     void GainFruitAnimation() override {
         ++gainCalls;
@@ -45,17 +41,7 @@ public:
     }
     void AddEggAnimal(int animal, float, float) override { flights.push_back({animal, 1}); }
     void refreshChessAnim() override { ++refreshNotices; }
-    void GoodsSpriteTipsAnim(int, int, float, float, const std::string&, int) override {}
-    void CleanPreTipsFruit(const std::vector<HintTag>&) override {}
-    void AddFlowerSp(int, int, int, float, float) override {}
-    void AddPailSp(int, int, int, float, float) override {}
-    void IceLanderAnimation() override {}
-    void FlowerAnimation() override {}
-    void PailAnimation() override {}
     void SetEliminateWay(int way) override { ways.push_back(way); }
-    void clearTabFruitList() override {}
-    void setChessAnimModeStatus(const std::string&) override {}
-    void subBossBloodAnim() override {}
     void AddPigAnimInChess(float, float) override { ++pigShown; }
     void PigHitedStun() override { ++pigStunned; }
     bool PigFleeAnimInChess() override {
@@ -86,7 +72,6 @@ public:
             piece.setCustomGoodsVisible(true);
         });
     }
-    void EggBrokenAnimForSelf(int, int, float, float, const std::string&, bool, bool) override {}
     void SetFontEffect(const std::string& sequence, float, float) override { praise.push_back(sequence); }
 
     struct Flight {
@@ -103,7 +88,6 @@ private:
     void later(float delay, std::function<void()> fn) {
         engine::Director::current()->scheduler().scheduleOnce(std::move(fn), delay, std::weak_ptr<const void>(m_alive));
     }
-    WeakLink<ChessBoxBoard> m_board;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

@@ -15,6 +15,7 @@
 #include "ChessBoxAnimation.h"
 #include "FruitFactoryPlayer.h"
 #include "GameScreen.h"
+#include "NullBoardAnimationLayer.h"
 #include "ParticleAnimationPlayer.h"
 #include "TopEffectPool.h"
 #include "engine/Director.h"
@@ -68,20 +69,9 @@ public:
 };
 
 /// Records the hatched animals the board queues; every other call does nothing.
-class RecordingAnimLayer final : public BoardAnimationLayer {
+class RecordingAnimLayer final : public NullBoardAnimationLayer {
 public:
-    void updateIceLander(int, bool) override {}
-    void AddGainFruitSp(int, float, float, int, bool) override {}
-    void GainFruitAnimation() override {}
     void AddEggAnimal(int animal, float x, float y) override { animals.push_back({animal, x, y}); }
-    void refreshChessAnim() override {}
-    void GoodsSpriteTipsAnim(int, int, float, float, const std::string&, int) override {}
-    void CleanPreTipsFruit(const std::vector<HintTag>&) override {}
-    void AddFlowerSp(int, int, int, float, float) override {}
-    void AddPailSp(int, int, int, float, float) override {}
-    void IceLanderAnimation() override {}
-    void FlowerAnimation() override {}
-    void PailAnimation() override {}
 
     struct Animal {
         int animal;

@@ -12,6 +12,7 @@
 #include "FriuteEliminate.h"
 #include "GameScreen.h"
 #include "HarnessConsole.h"
+#include "NullBoardAnimationLayer.h"
 #include "StageRecord.h"
 #include "StageTable.h"
 #include "StageBoardHost.h"
@@ -646,7 +647,7 @@ void swapBack(BoardModel& board, int a, int b) {
 
 // --- the resolution host: records what the model hands out -------------------------------------
 
-class RecordingLayer final : public BoardAnimationLayer {
+class RecordingLayer final : public NullBoardAnimationLayer {
 public:
     explicit RecordingLayer(const BoardModel& board) : m_board(board) {}
     void updateIceLander(int cell, bool) override { melted.push_back(cell); }
@@ -657,16 +658,6 @@ public:
                              {"sound", playsSound}});
         collected[value] += count;
     }
-    void GainFruitAnimation() override {}
-    void AddEggAnimal(int, float, float) override {}
-    void refreshChessAnim() override {}
-    void GoodsSpriteTipsAnim(int, int, float, float, const std::string&, int) override {}
-    void CleanPreTipsFruit(const std::vector<HintTag>&) override {}
-    void AddFlowerSp(int, int, int, float, float) override {}
-    void AddPailSp(int, int, int, float, float) override {}
-    void IceLanderAnimation() override {}
-    void FlowerAnimation() override {}
-    void PailAnimation() override {}
 
     std::vector<int> melted;
     json harvested = json::array();
