@@ -102,8 +102,6 @@ public:
     std::optional<SimTurn> playProp(int type, int cell);
 
 private:
-    // The turn hook of the same name stays the board's (collected(value, count)), next to the query above.
-    using BoardTurnHooks::collected;
     // EliminateHost
     int getBonusCount() override { return 0; }
     void addFruitNum(const std::map<int, int>&) override {}
