@@ -68,14 +68,42 @@ hangs=0
 verdict() {
     local rc=$1 err=$2
     if [ "$rc" -eq 124 ]; then
-        hangs=$((hangs + 1))
         echo hang
     elif [ "$rc" -ge 128 ] || grep -qE 'AddressSanitizer|LeakSanitizer|runtime error:|PLOVENDA ERROR' "$err"; then
-        crashes=$((crashes + 1))
         echo crash
     else
         echo ok
     fi
+}
+# tally CASE RESULT: one try's result, "ok" or a reason ("crash ...", "hang ...", anything else).
+tally() {
+    case $2 in
+        ok) note "$1" ok ;;
+        crash*) crashes=$((crashes + 1)); note "$1" fail "$2" ;;
+        hang*) hangs=$((hangs + 1)); note "$1" fail "$2" ;;
+        *) note "$1" fail "$2" ;;
+    esac
+}
+# in_parallel CASE FUNCTION ARGS...: queues a try; run_queue runs the queue four at a time and
+# tallies each try under its case. A try prints its result as its last line.
+queue=()
+in_parallel() { queue+=("$(printf '%q ' "$@")"); }
+run_queue() {
+    local i=0 n=${#queue[@]} j entry
+    while [ "$i" -lt "$n" ]; do
+        for ((j = i; j < i + 4 && j < n; j++)); do
+            eval "set -- ${queue[$j]}"
+            shift
+            "$@" >"$WORK/try.$j" 2>&1 &
+        done
+        wait
+        for ((j = i; j < i + 4 && j < n; j++)); do
+            eval "set -- ${queue[$j]}"
+            tally "$1" "$(tail -n 1 "$WORK/try.$j")"
+        done
+        i=$((i + 4))
+    done
+    queue=()
 }
 # game OUT ERR ARGS...: one headless run; its exit code.
 game() {
@@ -83,15 +111,24 @@ game() {
     shift 2
     timeout "$LIMIT" "$PLOVENDA" --headless "$@" >"$out" 2>"$err"
 }
-# state DIR: what a fresh start reads from the folder (the lines printed at exit), in STATE_OUT.
+# state DIR: what a fresh start reads from the folder: its exit code and verdict in STATE_RC and
+# STATE_VERDICT, its stderr in DIR.err, the lines it prints at exit in DIR.lines.
 state() {
     local dir=$1
-    game "$WORK/state.out" "$WORK/state.err" --quit-after 0.1 --data-dir "$dir"
+    game "$dir.out" "$dir.err" --quit-after 0.1 --data-dir "$dir"
     STATE_RC=$?
-    STATE_VERDICT=$(verdict "$STATE_RC" "$WORK/state.err")
-    grep -vE '^(screenshot|stats) ' "$WORK/state.out" >"$WORK/state.lines"
+    STATE_VERDICT=$(verdict "$STATE_RC" "$dir.err")
+    grep -vE '^(screenshot|stats) ' "$dir.out" >"$dir.lines"
 }
 now_us() { echo $(($(date +%s%N) / 1000)); }
+timings=""
+section_name=""
+section_start=$SECONDS
+section() {  # section NAME: the time of the section before it goes into the summary
+    [ -n "$section_name" ] && timings+="${timings:+, }$section_name $((SECONDS - section_start)) s"
+    section_name=$1
+    section_start=$SECONDS
+}
 
 # --- the scripted win ------------------------------------------------------------------------------
 
@@ -102,6 +139,9 @@ if ! PLOVENDA_STAGE_SCRIPT_DIR="$WORK/scripts" "$TESTS" --gtest_filter='StagePla
     echo "run.sh: the play-through that makes the touch script failed" >&2
     exit 1
 fi
+# From here on, under the sanitizer, the game's runs keep its checks (leaks too) but take the fast
+# unwinder: the slow one ./run-tests asks for triples the cost of each of the hundreds of starts.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=1"; fi
 read -ra WIN_ARGS <"$WORK/scripts/hero.args"
 WIN_END=$(cat "$WORK/scripts/hero.end")
 win() {  # win DIR [extra args]: the scripted win of stage 1 on the folder, to its win screen
@@ -120,13 +160,13 @@ win_process() {
 
 # The two states a kill may leave: before the win, and after it (from one whole run).
 state "$WORK/fresh"
-cp "$WORK/state.lines" "$WORK/before.lines"
+cp "$WORK/fresh.lines" "$WORK/before.lines"
 start_us=$(now_us)
 timeout "$LIMIT" bash -c "$(declare -f win_process); $(declare -p WIN_ARGS WIN_END WORK PLOVENDA); win_process '$WORK/won'" \
     >"$WORK/won.out" 2>"$WORK/won.err"
 run_us=$(($(now_us) - start_us))
 state "$WORK/won"
-cp "$WORK/state.lines" "$WORK/after.lines"
+cp "$WORK/won.lines" "$WORK/after.lines"
 if cmp -s "$WORK/before.lines" "$WORK/after.lines" || ! grep -q '^progress: frontier 2 stars 1:' "$WORK/after.lines"; then
     echo "run.sh: the scripted win did not win stage 1:" >&2
     cat "$WORK/after.lines" "$WORK/won.err" >&2
@@ -134,6 +174,7 @@ if cmp -s "$WORK/before.lines" "$WORK/after.lines" || ! grep -q '^progress: fron
 fi
 echo "win of stage 1: $((run_us / 1000)) ms a run; before: $(grep '^progress' "$WORK/before.lines"), after: $(grep '^progress' "$WORK/after.lines")"
 
+section "kills"
 # --- kills -------------------------------------------------------------------------------------------
 
 # A kill lands (a) anywhere in the run, (b) right after the stage progress is written at the
@@ -198,18 +239,16 @@ while [ "$landed" -lt "$kills" ] && [ "$attempt" -lt $((kills * 4)) ]; do
         result=$(cat "$WORK/kill/$a.result")
         [ "$result" = nokill ] && continue
         landed=$((landed + 1))
-        case_name="kill ${kill_kinds[$((a % 3))]}"
-        case $result in
-            ok) note "$case_name" ok ;;
-            ok-repaired) note "$case_name" ok; repaired=$((repaired + 1)) ;;
-            hang*) hangs=$((hangs + 1)); note "$case_name" fail "$result" ;;
-            crash*) crashes=$((crashes + 1)); note "$case_name" fail "$result" ;;
-            *) note "$case_name" fail "$result" ;;
-        esac
+        if [ "$result" = ok-repaired ]; then
+            repaired=$((repaired + 1))
+            result=ok
+        fi
+        tally "kill ${kill_kinds[$((a % 3))]}" "$result"
     done
 done
 [ "$landed" -ge "$kills" ] || note "kill anywhere" fail "only $landed of $kills kills landed"
 
+section "damaged and forged saves"
 # --- damaged, forged and unreadable save files ---------------------------------------------------------
 
 # The baseline: the win twice, so every save file has a backup that holds the same progress.
@@ -217,7 +256,7 @@ baseline="$WORK/baseline"
 win "$baseline" >/dev/null 2>&1
 win "$baseline" >/dev/null 2>&1
 state "$baseline"
-cp "$WORK/state.lines" "$WORK/baseline.lines"
+cp "$baseline.lines" "$WORK/baseline.lines"
 saves="StageInfo pNormalLayer ItemsData TaskInfo TeachData"
 declare -A record_of=([StageInfo]=StageInfo [pNormalLayer]=playInfo [ItemsData]=itemsData [TaskInfo]=TaskInfo [TeachData]=TeachData)
 
@@ -244,47 +283,51 @@ damage() {
         no-read-permission) chmod 000 "$f" ;;
     esac
 }
+# damage_try R KIND BASE: one damaged file on a copy of the baseline, started twice.
+damage_try() {
+    local r=$1 kind=$2 base=$3
+    local dir="$WORK/damaged/$r-$kind-$base"
+    cp -a "$baseline" "$dir"
+    local f="$dir/$base.sav" regular=0
+    cp "$f" "$f.good"
+    damage "$kind" "$f"
+    [ -f "$f" ] && [ ! -L "$f" ] && { regular=1; cp "$f" "$dir.bytes"; }
+    state "$dir"
+    local why=""
+    if [ "$STATE_VERDICT" != ok ]; then
+        why="$STATE_VERDICT: $base"
+    elif [ "$STATE_RC" -ne 0 ]; then
+        why="$base: exit $STATE_RC"
+    elif ! grep -q "save file $f is unreadable (.*); kept as $f.bad" "$dir.err"; then
+        why="$base: no warning naming the kept copy: $(head -3 "$dir.err")"
+    elif [ ! -e "$f.bad" ] && [ ! -L "$f.bad" ]; then
+        why="$base: the file was not kept as $f.bad"
+    elif [ $regular -eq 1 ] && ! cmp -s "$f.bad" "$dir.bytes"; then
+        why="$base: $f.bad is not the file as it was"
+    elif ! cmp -s "$dir.lines" "$WORK/baseline.lines"; then
+        why="$base: progress lost: $(tr '\n' ' ' <"$dir.lines")"
+    else
+        state "$dir"  # and the start after it is clean
+        if [ "$STATE_VERDICT" != ok ]; then
+            why="$STATE_VERDICT: $base, the second start"
+        elif [ "$STATE_RC" -ne 0 ] || grep -q 'is unreadable' "$dir.err" || ! cmp -s "$dir.lines" "$WORK/baseline.lines"; then
+            why="$base: the second start: $(head -3 "$dir.err")"
+        fi
+    fi
+    chmod -R u+rwx "$dir" 2>/dev/null
+    echo "${why:-ok}"
+}
+mkdir -p "$WORK/damaged" "$WORK/forged"
 damage_kinds="noise empty truncated flipped-bit over-the-cap fifo folder symlink-loop dangling-symlink no-read-permission"
 for ((r = 0; r < repeats; r++)); do
     for kind in $damage_kinds; do
         if [ "$kind" = no-read-permission ] && [ "$(id -u)" -eq 0 ]; then
             continue  # root reads every file: this one is tried by non-root runs only
         fi
-        for base in $saves; do
-            dir="$WORK/damaged/$r-$kind-$base"
-            mkdir -p "$(dirname "$dir")"
-            cp -a "$baseline" "$dir"
-            f="$dir/$base.sav"
-            cp "$f" "$f.good"
-            damage "$kind" "$f"
-            regular=0
-            [ -f "$f" ] && [ ! -L "$f" ] && { regular=1; cp "$f" "$WORK/damaged.bytes"; }
-            state "$dir"
-            why=""
-            if [ "$STATE_VERDICT" != ok ]; then
-                why="$STATE_VERDICT"
-            elif [ "$STATE_RC" -ne 0 ]; then
-                why="exit $STATE_RC"
-            elif ! grep -q "save file $f is unreadable (.*); kept as $f.bad" "$WORK/state.err"; then
-                why="no warning naming the kept copy: $(head -3 "$WORK/state.err")"
-            elif [ ! -e "$f.bad" ] && [ ! -L "$f.bad" ]; then
-                why="the file was not kept as $f.bad"
-            elif [ $regular -eq 1 ] && ! cmp -s "$f.bad" "$WORK/damaged.bytes"; then
-                why="$f.bad is not the file as it was"
-            elif ! cmp -s "$WORK/state.lines" "$WORK/baseline.lines"; then
-                why="progress lost: $(tr '\n' ' ' <"$WORK/state.lines")"
-            else
-                state "$dir"  # and the start after it is clean
-                if [ "$STATE_VERDICT" != ok ] || [ "$STATE_RC" -ne 0 ] || grep -q 'is unreadable' "$WORK/state.err" ||
-                    ! cmp -s "$WORK/state.lines" "$WORK/baseline.lines"; then
-                    why="the second start: $(head -3 "$WORK/state.err")"
-                fi
-            fi
-            chmod -R u+rwx "$dir" 2>/dev/null
-            if [ -z "$why" ]; then note "damaged save: $kind" ok; else note "damaged save: $kind" fail "$base: $why"; fi
-        done
+        for base in $saves; do in_parallel "damaged save: $kind" damage_try "$r" "$kind" "$base"; done
     done
 done
+run_queue
 
 # Forged files: readable records with hostile content. They load (repaired, clamped, or refused
 # whole and kept aside), never crash, and the next start reads what this one wrote.
@@ -306,32 +349,35 @@ forge() {  # forge KIND BASE: the plain-form text of a forged record
             printf '%s = {' "$name"; head -c 3000000 /dev/zero | tr '\0' '1' | sed 's/1/1,/g'; echo '}' ;;
     esac
 }
+# forge_try R KIND BASE: one forged file on a copy of the baseline, started twice.
+forge_try() {
+    local r=$1 kind=$2 base=$3
+    local dir="$WORK/forged/$r-$kind-$base"
+    cp -a "$baseline" "$dir"
+    forge "$kind" "$base" >"$dir/$base.sav"
+    state "$dir"
+    local first_rc=$STATE_RC first_verdict=$STATE_VERDICT why=""
+    cp "$dir.lines" "$dir.first"
+    state "$dir"
+    if [ "$first_verdict" != ok ] || [ "$STATE_VERDICT" != ok ]; then
+        why="$first_verdict / $STATE_VERDICT: $base"
+    elif [ "$first_rc" -ne 0 ] || [ "$STATE_RC" -ne 0 ]; then
+        why="$base: exit $first_rc / $STATE_RC"
+    elif ! cmp -s "$dir.lines" "$dir.first"; then
+        why="$base: the next start read something else: $(tr '\n' ' ' <"$dir.lines")"
+    elif grep -q 'is unreadable' "$dir.err"; then
+        why="$base: the repaired file did not read back"
+    fi
+    echo "${why:-ok}"
+}
 for ((r = 0; r < repeats; r++)); do
     for kind in hostile-numbers wrong-kinds forged-win too-deep too-many-entries; do
-        for base in $saves; do
-            dir="$WORK/forged/$r-$kind-$base"
-            mkdir -p "$(dirname "$dir")"
-            cp -a "$baseline" "$dir"
-            forge "$kind" "$base" >"$dir/$base.sav"
-            state "$dir"
-            first_rc=$STATE_RC first_verdict=$STATE_VERDICT
-            cp "$WORK/state.lines" "$WORK/forged.lines"
-            state "$dir"
-            why=""
-            if [ "$first_verdict" != ok ] || [ "$STATE_VERDICT" != ok ]; then
-                why="$first_verdict / $STATE_VERDICT"
-            elif [ "$first_rc" -ne 0 ] || [ "$STATE_RC" -ne 0 ]; then
-                why="exit $first_rc / $STATE_RC"
-            elif ! cmp -s "$WORK/state.lines" "$WORK/forged.lines"; then
-                why="the next start read something else: $(tr '\n' ' ' <"$WORK/state.lines")"
-            elif grep -q 'is unreadable' "$WORK/state.err"; then
-                why="the repaired file did not read back"
-            fi
-            if [ -z "$why" ]; then note "forged save: $kind" ok; else note "forged save: $kind" fail "$base: $why"; fi
-        done
+        for base in $saves; do in_parallel "forged save: $kind" forge_try "$r" "$kind" "$base"; done
     done
 done
+run_queue
 
+section "two copies"
 # --- two copies on one data folder -------------------------------------------------------------------
 
 sums() { (cd "$1" && find . -name '*.sav*' -type f -exec sha1sum {} + | sort); }
@@ -351,21 +397,22 @@ for ((r = 0; r < 3 * repeats; r++)); do
     kill -TERM "$first" 2>/dev/null
     wait "$first" 2>/dev/null
     if [ "$v" != ok ]; then
-        note "two copies at once" fail "the second copy: $v"
+        tally "two copies at once" "$v: the second copy"
     elif [ "$rc" -ne 1 ] || ! grep -q 'another copy of the game is running on the data folder' "$WORK/two.err"; then
         note "two copies at once" fail "the second copy exited $rc: $(head -2 "$WORK/two.err")"
     elif [ "$before" != "$after" ]; then
         note "two copies at once" fail "the second copy touched the saves"
     else
         state "$dir"
-        if cmp -s "$WORK/state.lines" "$WORK/baseline.lines"; then
+        if cmp -s "$dir.lines" "$WORK/baseline.lines"; then
             note "two copies at once" ok
         else
-            note "two copies at once" fail "after both: $(tr '\n' ' ' <"$WORK/state.lines")"
+            note "two copies at once" fail "after both: $(tr '\n' ' ' <"$dir.lines")"
         fi
     fi
 done
 
+section "full disk"
 # --- a full disk -------------------------------------------------------------------------------------
 
 # limited BLOCKS OUT ARGS...: a run whose files may not grow past BLOCKS KiB (0: nothing can be
@@ -388,14 +435,16 @@ for ((r = 0; r < repeats; r++)); do
     limited 0 "$WORK/full.out" --quit-after 0.2 --data-dir "$dir" --reward 25
     rc=$?
     state "$dir"
-    if [ "$(verdict "$rc" "$WORK/full.out")" != ok ] || [ "$rc" -ne 1 ]; then
+    if [ "$(verdict "$rc" "$WORK/full.out")" != ok ]; then
+        tally "full disk" "$(verdict "$rc" "$WORK/full.out"): reward"
+    elif [ "$rc" -ne 1 ]; then
         note "full disk" fail "reward: exit $rc"
     elif ! grep -q 'NOT SAVED: pNormalLayer.sav' "$WORK/full.out" || ! grep -q 'diamonds 75 (not saved)' "$WORK/full.out"; then
         note "full disk" fail "reward: not said: $(grep -E 'NOT SAVED|balances' "$WORK/full.out" | tr '\n' ' ')"
     elif grep -q 'diamonds 25 credited$' "$WORK/full.out"; then
         note "full disk" fail "reward: reported as credited"
-    elif [ "$STATE_RC" -ne 0 ] || grep -q 'is unreadable' "$WORK/state.err" || ! cmp -s "$WORK/state.lines" "$WORK/baseline.lines"; then
-        note "full disk" fail "reward: the next start: $(tr '\n' ' ' <"$WORK/state.lines")"
+    elif [ "$STATE_RC" -ne 0 ] || grep -q 'is unreadable' "$dir.err" || ! cmp -s "$dir.lines" "$WORK/baseline.lines"; then
+        note "full disk" fail "reward: the next start: $(tr '\n' ' ' <"$dir.lines")"
     else
         note "full disk" ok
     fi
@@ -408,22 +457,25 @@ for ((r = 0; r < repeats; r++)); do
             --data-dir "$dir"
         rc=$?
         state "$dir"
-        if [ "$(verdict "$rc" "$WORK/full.out")" != ok ] || [ "$rc" -ne 1 ]; then
+        if [ "$(verdict "$rc" "$WORK/full.out")" != ok ]; then
+            tally "full disk" "$(verdict "$rc" "$WORK/full.out"): win with $blocks KiB"
+        elif [ "$rc" -ne 1 ]; then
             note "full disk" fail "win with $blocks KiB: exit $rc"
         elif ! grep -q 'NOT SAVED: ItemsData.sav' "$WORK/full.out"; then
             note "full disk" fail "win with $blocks KiB: the unsaved file is not named"
-        elif [ "$STATE_RC" -ne 0 ] || grep -q 'is unreadable' "$WORK/state.err"; then
-            note "full disk" fail "win with $blocks KiB: the next start: $(head -2 "$WORK/state.err")"
-        elif [ "$blocks" -eq 1 ] && ! cmp -s "$WORK/state.lines" "$WORK/after.lines"; then
-            note "full disk" fail "win with 1 KiB: the win was not kept: $(tr '\n' ' ' <"$WORK/state.lines")"
-        elif [ "$blocks" -eq 0 ] && ! cmp -s "$WORK/state.lines" "$WORK/before.lines"; then
-            note "full disk" fail "win with no room: $(tr '\n' ' ' <"$WORK/state.lines")"
+        elif [ "$STATE_RC" -ne 0 ] || grep -q 'is unreadable' "$dir.err"; then
+            note "full disk" fail "win with $blocks KiB: the next start: $(head -2 "$dir.err")"
+        elif [ "$blocks" -eq 1 ] && ! cmp -s "$dir.lines" "$WORK/after.lines"; then
+            note "full disk" fail "win with 1 KiB: the win was not kept: $(tr '\n' ' ' <"$dir.lines")"
+        elif [ "$blocks" -eq 0 ] && ! cmp -s "$dir.lines" "$WORK/before.lines"; then
+            note "full disk" fail "win with no room: $(tr '\n' ' ' <"$dir.lines")"
         else
             note "full disk" ok
         fi
     done
 done
 
+section "command lines"
 # --- hostile command lines ---------------------------------------------------------------------------
 
 mkfifo "$WORK/fifo"
@@ -479,7 +531,7 @@ for ((r = 0; r < repeats; r++)); do
         rc=$?
         v=$(verdict "$rc" "$WORK/h.err")
         if [ "$v" != ok ]; then
-            note "hostile command line" fail "$line: $v"
+            tally "hostile command line" "$v: $line"
         elif [ "$rc" -ne "$expected" ]; then
             note "hostile command line" fail "$line: exit $rc, expected $expected"
         elif [ "$rc" -ne 0 ] && [ ! -s "$WORK/h.err" ]; then
@@ -492,6 +544,7 @@ for ((r = 0; r < repeats; r++)); do
     done
 done
 
+section ""
 # --- the table ---------------------------------------------------------------------------------------
 
 total_tries=0
@@ -505,6 +558,7 @@ done
 printf '%-36s %7d %9d\n' "all" "$total_tries" "$total_failures"
 echo "kills: $landed landed ($attempt started; $repaired paid at the next start what a kill had cut off);" \
     "crashes: $crashes; hangs: $hangs; seed $seed"
+echo "time: $timings"
 if [ "$total_failures" -ne 0 ]; then
     echo "reliability: FAIL"
     exit 1
