@@ -43,7 +43,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kMaxPasses = 100;  // a cascade longer than this is reported as cut short
 // Input files get the save reader's limits: 4 MiB and 32 levels of nesting (deeper JSON would
 // overflow the stack of the recursive walks of dump and grid).
 constexpr size_t kMaxInputBytes = Settings::kMaxSaveFileBytes;
@@ -107,7 +106,7 @@ struct Options {
     bool pickRandom = false;           // play, sim: --auto picks a random legal swap
     std::uint64_t pickSeed = 1;
     // bot: the stages, seeds, player and worker threads
-    std::optional<std::pair<int, int>> stageRange;
+    std::vector<int> stageIds;  // bot: every stage asked for, in order
     std::uint64_t seedFirst = 1, seedLast = 100;
     std::string player = "greedy";
     int jobs = 1;
@@ -165,19 +164,28 @@ Options parseOptions(int argc, char** argv) {
         if (a == "--stages") {
             o.stages = value(i);
         } else if (a == "--stage" && o.command == "bot") {
-            const auto [lo, hi] = parseRange(a, value(i));
-            o.stageRange = std::make_pair(lo, hi);
-            o.stage = lo;
+            // "N", "N..M", or a comma list of either.
+            std::stringstream list(value(i));
+            std::string part;
+            while (std::getline(list, part, ',')) {
+                const auto [lo, hi] = parseRange(a, part);
+                if (lo < 1 || hi > 10000) throw UsageError("--stage takes stages from 1 to 10000");
+                for (int id = lo; id <= hi; ++id)
+                    o.stageIds.push_back(id);
+            }
+            if (o.stageIds.empty()) throw UsageError("--stage needs a stage");
+            o.stage = o.stageIds.front();
         } else if (a == "--stage") {
             o.stage = parseInt(a, value(i));
         } else if (a == "--seeds" && o.command == "bot") {
             const auto [lo, hi] = parseRange(a, value(i));
             if (lo < 0) throw UsageError("--seeds must not be negative");
+            if (hi - lo >= 1000000) throw UsageError("--seeds takes at most a million seeds");
             o.seedFirst = static_cast<std::uint64_t>(lo);
             o.seedLast = static_cast<std::uint64_t>(hi);
         } else if (a == "--player" && o.command == "bot") {
             o.player = value(i);
-            if (!lab::makePlayer(o.player)) throw UsageError("--player is random, greedy or planner");
+            if (!lab::makePlayer(o.player)) throw UsageError("--player is random, greedy, planner or planner:K,F,D");
         } else if (a == "--jobs" && o.command == "bot") {
             o.jobs = parseInt(a, value(i));
             if (o.jobs < 1 || o.jobs > 64) throw UsageError("--jobs is 1 to 64");
@@ -593,11 +601,6 @@ json hintsJson(const std::vector<HintSet>& hints) {
 
 // --- swaps ----------------------------------------------------------------------------------
 
-bool swappable(const BoardCell& c) {
-    const int s = c.item->getGoodsMoveStatus();
-    return !c.isBlock() && s != FREEZE_STATUS && s != UNABLE_MOVE_STATUS && s != CLEAR_STATUS;
-}
-
 bool neighbours(int a, int b) {
     if (!CellArray::isCell(a) || !CellArray::isCell(b)) return false;
     if (b == a + 8 || b == a - 8) return true;
@@ -605,83 +608,7 @@ bool neighbours(int a, int b) {
     return (b == a + 1 || b == a - 1) && (b - 1) / 8 == row;
 }
 
-// The swap of the player's drag: records and positions exchange, then each cell's ground
-// converts its new fruit (dirt soils it, lawn cleans it).
-void swapPieces(BoardModel& board, int a, int b) {
-    auto& cells = board.cb_cgArray;
-    std::swap(cells[a].item, cells[b].item);
-    const GoodsPosition pa = cells[a].item->getPosition();
-    cells[a].item->setPosition(cells[b].item->getPosition().x, cells[b].item->getPosition().y);
-    cells[b].item->setPosition(pa.x, pa.y);
-    for (int cell : {a, b}) {
-        CustomGoodsSprite& p = *cells[cell].item;
-        if (!BoardCode::isFruit(p.getValue())) continue;
-        if (cells[cell].ground() == Constants::TERRAIN_DIRT) p.setOnlyValue(BoardCode::dirtyForm(p.getValue()));
-        if (cells[cell].ground() == Constants::TERRAIN_LAWN) p.setOnlyValue(BoardCode::cleanForm(p.getValue()));
-    }
-}
-
-// The swap back: records and positions exchange again; dirt soils a fruit, lawn cleans it, and on
-// normal ground a fruit takes the form it had before the swap.
-void swapBack(BoardModel& board, int a, int b) {
-    auto& cells = board.cb_cgArray;
-    std::swap(cells[a].item, cells[b].item);
-    const GoodsPosition pa = cells[a].item->getPosition();
-    cells[a].item->setPosition(cells[b].item->getPosition().x, cells[b].item->getPosition().y);
-    cells[b].item->setPosition(pa.x, pa.y);
-    for (int cell : {a, b}) {
-        CustomGoodsSprite& p = *cells[cell].item;
-        const int v = p.getValue();
-        if (!BoardCode::isFruit(v)) continue;
-        const int ground = cells[cell].ground();
-        if (ground == Constants::TERRAIN_DIRT)
-            p.setOnlyValue(BoardCode::dirtyForm(v));
-        else if (ground == Constants::TERRAIN_LAWN)
-            p.setOnlyValue(BoardCode::cleanForm(v));
-        else if (BoardCode::isPlainFruit(p.getPreValue()))
-            p.setOnlyValue(BoardCode::cleanForm(v));
-        else if (BoardCode::isDirtyFruit(p.getPreValue()))
-            p.setOnlyValue(BoardCode::dirtyForm(v));
-    }
-}
-
-// --- the resolution host: records what the model hands out -------------------------------------
-
-class RecordingLayer final : public NullBoardAnimationLayer {
-public:
-    explicit RecordingLayer(const BoardModel& board) : m_board(board) {}
-    void updateIceLander(int cell, bool) override { melted.push_back(cell); }
-    void AddGainFruitSp(int value, float x, float y, int count, bool playsSound) override {
-        harvested.push_back({{"cell", m_board.getIndexWithXY(x, y)},
-                             {"value", value},
-                             {"count", count},
-                             {"sound", playsSound}});
-        collected[value] += count;
-    }
-
-    std::vector<int> melted;
-    json harvested = json::array();
-    std::map<int, int> collected;
-
-private:
-    const BoardModel& m_board;
-};
-
-class ResolveHost final : public EliminateHost {
-public:
-    explicit ResolveHost(int bonus) : m_bonus(bonus) {}
-    int getBonusCount() override { return m_bonus; }
-    void addFruitNum(const std::map<int, int>& fruits) override {
-        for (auto [kind, n] : fruits)
-            tasks[kind] += n;
-    }
-    bool DropCallbackFunctionByEliminate(bool found, const EliminateLists*) override { return found; }
-    void initTimeLine() override {}
-    std::map<int, int> tasks;
-
-private:
-    int m_bonus;
-};
+// --- resolve: one swap through the whole turn on the simulator, reported pass by pass ----------
 
 json growthJson(const std::vector<CountGrowth>& growths) {
     json out = json::array();
@@ -697,107 +624,96 @@ json mapJson(const std::map<int, int>& m) {
     return out;
 }
 
-json resolve(BoardModel& board, int a, int b, int bonus) {
+class ResolveWatcher final : public SimWatcher {
+public:
+    void resolved(const EliminateLogic& logic, const std::vector<GroupEffects>& effects) override {
+        json p;
+        p["groups"] = groupsJson(logic.eliminateFriute);
+        json grown = json::array(), bonusGrown = json::array(), soiled = json::array();
+        for (const GroupEffects& fx : effects) {
+            for (const json& g : growthJson(fx.around))
+                grown.push_back(g);
+            for (const json& g : growthJson(fx.lineBonus))
+                bonusGrown.push_back(g);
+            for (int c : fx.soiled)
+                soiled.push_back(c);
+        }
+        p["grown"] = grown;
+        p["lineBonus"] = bonusGrown;
+        p["soiled"] = soiled;
+        p["melted"] = json::array();
+        p["harvested"] = json::array();
+        passes.push_back(p);
+    }
+    void removalApplied(const BoardModel& board) override {
+        if (passes.empty()) return;
+        json& p = passes.back();
+        p["removed"] = board.cb_removelistIndex;
+        std::vector<int> moved = board.cb_moveSortTag;
+        std::sort(moved.begin(), moved.end(), std::greater<int>());
+        json moves = json::array();
+        for (int cell : moved) {
+            json path = json::array();
+            for (const MovePathPoint& pt : board.cb_cgArray[cell].item->getMovePath())
+                path.push_back({pt.x, pt.y, pt.isInflection});
+            moves.push_back({{"cell", cell}, {"value", board.cb_cgArray[cell].item->getValue()}, {"path", path}});
+        }
+        p["moves"] = moves;
+        m_board = &board;
+    }
+    void landed(const BoardModel& board) override {
+        if (!passes.empty()) passes.back()["leftEmpty"] = board.cb_remainPreRemoveListIndex;
+    }
+    void harvested(int value, float x, float y, int count, bool sound) override {
+        collected[value] += count;
+        if (passes.empty() || !m_board) return;
+        passes.back()["harvested"].push_back(
+            {{"cell", m_board->getIndexWithXY(x, y)}, {"value", value}, {"count", count}, {"sound", sound}});
+    }
+    void melted(int cell) override {
+        if (!passes.empty()) passes.back()["melted"].push_back(cell);
+    }
+    void tasks(const std::map<int, int>& fruits) override {
+        for (auto [kind, n] : fruits)
+            taskCounts[kind] += n;
+    }
+
+    json passes = json::array();
+    std::map<int, int> collected, taskCounts;
+
+private:
+    const BoardModel* m_board = nullptr;
+};
+
+json resolve(const BoardModel& board, int a, int b, int bonus, std::uint64_t seed) {
     json out;
     out["swap"] = {a, b};
     if (!neighbours(a, b)) throw InputError("cells " + std::to_string(a) + " and " + std::to_string(b) +
                                             " are not orthogonal neighbours");
-    if (!swappable(board.cb_cgArray[a]) || !swappable(board.cb_cgArray[b]))
+    if (!board.isSwappable(a) || !board.isSwappable(b))
         throw InputError("the swap " + std::to_string(a) + "-" + std::to_string(b) +
                          " is refused: a block, ice, a fixed piece or an empty cell");
-    const bool bomb = board.cb_cgArray[a].item->getValue() == Constants::colorfulFruit ||
-                      board.cb_cgArray[b].item->getValue() == Constants::colorfulFruit;
-
-    RecordingLayer layer(board);
-    board.setAnimationLayer(&layer);
-    ResolveHost host(bonus);
-    EliminateLogic logic;
-    logic.setHost(&host);
-    logic.init(board);
-
-    board.cb_currentSelectitemIndex = a;
-    board.destItemIndex = b;
-    swapPieces(board, a, b);
-    json passes = json::array();
-    bool charged = false;
-    if (bomb) {
-        out["bomb"] = true;
-        BoardLog::warning("harness: a colour bomb's blast is not modelled here; the swap only moves the pieces");
-    } else {
-        for (int pass = 1;; ++pass) {
-            if (pass > kMaxPasses) {
-                BoardLog::error("harness: the cascade did not end after " + std::to_string(kMaxPasses) + " passes");
-                out["cutShort"] = true;
-                break;
-            }
-            const bool first = pass == 1;
-            const bool found = logic.doEliminate(board.cb_cgArray, first);
-            if (!found) {
-                if (first) {
-                    swapBack(board, a, b);  // no line: the pieces go back and nothing is charged
-                    out["swappedBack"] = true;
-                }
-                break;
-            }
-            if (first) {
-                charged = true;
-                --board.cb_remainNumberOfTurns;
-            }
-            json p;
-            p["groups"] = groupsJson(logic.eliminateFriute);
-            const std::vector<GroupEffects>& effects = logic.createAnimation();
-            json grown = json::array(), bonusGrown = json::array(), soiled = json::array();
-            for (const GroupEffects& fx : effects) {
-                for (const json& g : growthJson(fx.around))
-                    grown.push_back(g);
-                for (const json& g : growthJson(fx.lineBonus))
-                    bonusGrown.push_back(g);
-                for (int c : fx.soiled)
-                    soiled.push_back(c);
-            }
-            p["grown"] = grown;
-            p["lineBonus"] = bonusGrown;
-            p["soiled"] = soiled;
-            const EliminateLists& lists = logic.tmpEliminateFriuteArray;
-            std::vector<int> removal = lists.removeListIndex;
-            removal.insert(removal.end(), board.cb_remainPreRemoveListIndex.begin(),
-                           board.cb_remainPreRemoveListIndex.end());
-            std::sort(removal.begin(), removal.end(), std::greater<int>());
-            board.cb_removelistIndex = removal;
-            board.cb_soundIndexList = lists.soundListIndex;
-            board.cb_cornerEggList = lists.eggListIndex;  // eggs keep their anchors (they do not advance here)
-            p["removed"] = removal;
-
-            layer.melted.clear();
-            layer.harvested = json::array();
-            board.GroupDropSource();
-            p["melted"] = layer.melted;
-            p["harvested"] = layer.harvested;
-            board.dealDropDataUpdates();
-            std::vector<int> moved = board.cb_moveSortTag;
-            std::sort(moved.begin(), moved.end(), std::greater<int>());
-            json moves = json::array();
-            for (int cell : moved) {
-                json path = json::array();
-                for (const MovePathPoint& pt : board.cb_cgArray[cell].item->getMovePath())
-                    path.push_back({pt.x, pt.y, pt.isInflection});
-                moves.push_back({{"cell", cell}, {"value", board.cb_cgArray[cell].item->getValue()}, {"path", path}});
-            }
-            p["moves"] = moves;
-            board.playAllDropAnim();
-            p["leftEmpty"] = board.cb_remainPreRemoveListIndex;
-            passes.push_back(p);
-        }
-    }
-    out["charged"] = charged;
-    out["passes"] = passes;
-    out["collected"] = mapJson(layer.collected);
-    out["tasks"] = mapJson(host.tasks);
-    out["movesLeft"] = board.cb_remainNumberOfTurns;
-    board.CheckIsDied(board.cb_cgArray);
-    out["hasMove"] = board.cb_isChessboxDied;
-    out["board"] = boardJson(board);
-    board.setAnimationLayer(nullptr);
+    // The harvest's log lines and sprites are the model's; the watcher's flights read positions
+    // from the board the simulator plays on.
+    SimulatorOptions options;
+    options.bonusLevel = bonus;
+    BoardSimulator sim(board, seed, options);
+    ResolveWatcher watcher;
+    sim.watch(&watcher);
+    const std::optional<SimTurn> turn = sim.playSwap(a, b);
+    if (!turn) throw InputError("the board refuses the swap " + std::to_string(a) + "-" + std::to_string(b));
+    if (turn->bomb) out["bomb"] = true;
+    if (turn->swappedBack) out["swappedBack"] = true;
+    if (turn->cutShort) out["cutShort"] = true;
+    out["charged"] = turn->charged;
+    out["passes"] = watcher.passes;
+    out["collected"] = mapJson(watcher.collected);
+    out["tasks"] = mapJson(watcher.taskCounts);
+    out["movesLeft"] = sim.movesLeft();
+    CheckEliminable checker;
+    out["hasMove"] = checker.doCheckEliminable(sim.board().cb_cgArray).first;
+    if (sim.isOver()) out["end"] = sim.outcome() == SimOutcome::Won ? "won" : "lost";
+    out["board"] = boardJson(sim.board());
     return out;
 }
 
@@ -1129,7 +1045,7 @@ int playGame(const Options& o) {
 // --- bots ------------------------------------------------------------------------------------
 
 int runBots(const Options& o) {
-    if (!o.stageRange) throw UsageError("bot needs --stage N or N..M");
+    if (o.stageIds.empty()) throw UsageError("bot needs --stage N or N..M");
     // Thousands of games note their shuffles' bombs: only warnings and errors reach the console.
     BoardLog::setSink([](BoardLog::Level level, const std::string& text) {
         if (level != BoardLog::Level::Info)
@@ -1137,12 +1053,12 @@ int runBots(const Options& o) {
     });
     std::vector<StageRecord> stages;
     if (o.stages) {
-        for (int id = o.stageRange->first; id <= o.stageRange->second; ++id)
+        for (int id : o.stageIds)
             stages.push_back(loadStage(*o.stages, id));
     } else {
         StageTable table;
         if (!table.loadDefault()) throw InputError("the game's stage table did not load");
-        for (int id = o.stageRange->first; id <= o.stageRange->second; ++id) {
+        for (int id : o.stageIds) {
             auto record = table.stageInfoForId(id);
             if (!record) throw InputError("no stage " + std::to_string(id));
             stages.push_back(*record);
@@ -1150,26 +1066,25 @@ int runBots(const Options& o) {
     }
     lab::GameSettings settings;
     settings.tutorial = o.tutorial;
-    const int perStage = static_cast<int>(o.seedLast - o.seedFirst + 1);
-    const int total = perStage * static_cast<int>(stages.size());
+    const int total = static_cast<int>(o.seedLast - o.seedFirst + 1) * static_cast<int>(stages.size());
     const bool showProgress = total >= 200;  // a progress line on long runs
-    int before = 0;
     if (!o.json) {
         std::cout << "player " << o.player << ", seeds " << o.seedFirst << ".." << o.seedLast
                   << (o.tutorial ? ", lesson first" : "") << "\n";
         std::cout << "stage  games  wins  win rate  moves used in wins  target reach\n";
     }
-    for (const StageRecord& stage : stages) {
-        const lab::BotSummary s = lab::runGames(stage, o.player, o.seedFirst, o.seedLast, settings, o.jobs,
-                                                [&](int done, int) {
-                                                    if (showProgress && (done % 20 == 0 || done == perStage))
-                                                        std::cerr << "\r" << before + done << "/" << total << " games"
-                                                                  << std::flush;
-                                                });
-        before += perStage;
+    const std::vector<lab::BotSummary> summaries =
+        lab::runGames(stages, o.player, o.seedFirst, o.seedLast, settings, o.jobs, [&](int done, int all) {
+            if (showProgress && (done % 50 == 0 || done == all)) std::cerr << "\r" << done << "/" << all << " games" << std::flush;
+        });
+    if (showProgress) std::cerr << "\n";
+    for (std::size_t k = 0; k < stages.size(); ++k) {
+        const StageRecord& stage = stages[k];
+        const lab::BotSummary& s = summaries[k];
         if (o.json) {
             json row;
             row["stage"] = stage.id;
+            row["fingerprint"] = lab::fingerprintText(stage);
             row["player"] = o.player;
             row["games"] = s.games;
             row["wins"] = s.wins;
@@ -1178,6 +1093,10 @@ int runBots(const Options& o) {
             row["movesShareInWins"] = s.meanMovesShareInWins;
             row["moves"] = stage.level.numberOfTurns;
             row["reach"] = s.meanReach;
+            json byType = json::object();
+            for (const auto& [type, share] : s.meanReachByType)
+                byType[std::to_string(type)] = share;
+            row["reachByType"] = byType;
             row["stuck"] = s.stuck;
             if (o.tutorial) row["lessonDone"] = s.lessonsDone;
             // The first won game, as a certificate: its seed and swaps.
@@ -1199,7 +1118,6 @@ int runBots(const Options& o) {
                       (o.tutorial && !s.lessonsDone) ? "  (lesson cannot be finished)" : "");
         std::cout << line << std::endl;
     }
-    if (showProgress) std::cerr << "\n";
     return 0;
 }
 
@@ -1230,7 +1148,7 @@ int run(const Options& o) {
     } else if (o.command == "resolve") {
         loadBoard(board, needBoard(o));
         if (!o.swap) throw UsageError("resolve needs --swap A B");
-        std::cout << resolve(board, o.swap->first, o.swap->second, o.bonus).dump(2) << "\n";
+        std::cout << resolve(board, o.swap->first, o.swap->second, o.bonus, o.seed).dump(2) << "\n";
     } else if (o.command == "moves") {
         loadBoard(board, needBoard(o));
         board.CheckIsDied(board.cb_cgArray);

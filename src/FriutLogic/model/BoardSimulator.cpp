@@ -1,7 +1,12 @@
 #include "BoardSimulator.h"
 
+#include "BoardLog.h"
 #include "BoardProps.h"
 #include "TeachInfo.h"
+
+namespace {
+constexpr int kMaxPasses = 200;
+}  // namespace
 
 BoardSimulator::BoardSimulator(const StageRecord& stage, std::uint64_t seed, SimulatorOptions options)
     : m_random(seed), m_options(options) {
@@ -18,6 +23,12 @@ BoardSimulator::BoardSimulator(const StageRecord& stage, std::uint64_t seed, Sim
     checkChessStatus();
 }
 
+BoardSimulator::BoardSimulator(const BoardModel& board, std::uint64_t seed, SimulatorOptions options)
+    : m_random(seed), m_board(board), m_options(options) {
+    bind();
+    m_logic.init(m_board);
+}
+
 BoardSimulator::BoardSimulator(const BoardSimulator& other)
     : m_random(other.m_random),
       m_board(other.m_board),
@@ -32,6 +43,7 @@ BoardSimulator::BoardSimulator(const BoardSimulator& other)
 
 BoardSimulator& BoardSimulator::operator=(const BoardSimulator& other) {
     if (this == &other) return *this;
+    // The watcher stays this simulator's own.
     m_random = other.m_random;
     m_board = other.m_board;
     m_options = other.m_options;
@@ -50,13 +62,18 @@ void BoardSimulator::bind() {
     m_board.setTurnHooks(this);
     m_board.setStageHooks(this);
     m_board.setPresenter(nullptr);
-    m_board.setAnimationLayer(nullptr);
+    m_board.setAnimationLayer(m_watcher ? &m_watchLayer : nullptr);
     m_board.setCheckEliminableListener(nullptr);
     m_board.setLookRandom(nullptr);
     m_board.callbackListener = nullptr;
     m_logic.tmpFruitChessBox = &m_board;
     m_logic.source_cb_cgArray = &m_board.cb_cgArray;
     m_logic.setHost(this);
+}
+
+void BoardSimulator::watch(SimWatcher* watcher) {
+    m_watcher = watcher;
+    bind();
 }
 
 int BoardSimulator::collected(int type) const {
@@ -124,10 +141,13 @@ bool BoardSimulator::check(bool first) {
 }
 
 void BoardSimulator::applyPass(const EliminateLists& lists) {
-    m_logic.createAnimation();
+    const std::vector<GroupEffects>& effects = m_logic.createAnimation();
+    if (m_watcher) m_watcher->resolved(m_logic, effects);
     m_board.applyRemoval(lists);
+    if (m_watcher) m_watcher->removalApplied(m_board);
     // The timeline plays through, the pieces fly, then fall (and land).
     m_board.GainFruitAnimation();
+    if (m_watcher) m_watcher->landed(m_board);
 }
 
 std::optional<SimTurn> BoardSimulator::playSwap(int a, int b) {
@@ -189,6 +209,12 @@ std::optional<SimTurn> BoardSimulator::playSwap(int a, int b) {
             continue;
         }
         ++turn.passes;
+        if (turn.passes > kMaxPasses) {
+            // A cascade this long is a broken board: the turn stops where it is.
+            BoardLog::error("simulator: the cascade did not end after " + std::to_string(kMaxPasses) + " passes");
+            turn.cutShort = true;
+            return turn;
+        }
         applyPass(*lists);
         found = check(false);
         first = false;

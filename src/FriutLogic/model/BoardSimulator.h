@@ -14,6 +14,8 @@
 #include "StageRecord.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -31,6 +33,26 @@ struct SimTurn {
     bool bomb = false;         // the colour bomb went off (or had nothing to blast)
     int passes = 0;            // match passes that removed something (the bomb's blast counts)
     int gained = 0;            // target units collected during the turn (its praise count)
+    bool cutShort = false;     // the cascade was stopped after too many passes (a broken board)
+};
+
+/// What a watcher of a simulated turn sees, pass by pass (plovenda-harness resolve reports it).
+/// Every call has a default that does nothing.
+class SimWatcher {
+public:
+    virtual ~SimWatcher() = default;
+    /// A pass's lines were resolved; their growth and soiling are applied, the removal not yet.
+    virtual void resolved(const EliminateLogic&, const std::vector<GroupEffects>&) {}
+    /// The pass's removal was applied and its drop computed (the pieces have not moved yet).
+    virtual void removalApplied(const BoardModel&) {}
+    /// The drop's pieces have moved and landed.
+    virtual void landed(const BoardModel&) {}
+    /// A removed piece's flight is queued: its value, position, count and whether it plays its sound.
+    virtual void harvested(int, float, float, int, bool) {}
+    /// The ice of a cell breaks.
+    virtual void melted(int) {}
+    /// The pass's clean fruits for the daily tasks, kind -> cells.
+    virtual void tasks(const std::map<int, int>&) {}
 };
 
 /// How the simulated game is set up.
@@ -43,6 +65,8 @@ struct SimulatorOptions {
     int extraMoves = 0;
     /// A colour bomb item was brought into the stage.
     bool usedBomb = false;
+    /// The boss bonus level (0, 1 or 2): it only numbers the count badges.
+    int bonusLevel = 0;
 };
 
 /// The simulator of one stage.
@@ -51,6 +75,9 @@ public:
     /// Builds the stage's board from `seed` (the board's stream) as the game does: construction,
     /// start fill and start rules, then the possible-move check (a dead start board shuffles).
     BoardSimulator(const StageRecord& stage, std::uint64_t seed, SimulatorOptions options = {});
+    /// Plays on from a board already built (or read from a file): its cells, tallies and stage,
+    /// with the board's draws from `seed` on. Nothing is checked or shuffled first.
+    BoardSimulator(const BoardModel& board, std::uint64_t seed, SimulatorOptions options = {});
     BoardSimulator(const BoardSimulator& other);
     /// Takes over another simulator's position (cheap once both exist: no allocation).
     BoardSimulator& operator=(const BoardSimulator& other);
@@ -89,6 +116,8 @@ public:
     /// steals a radish when no pig sits). Call it before each swap to play as a player who takes
     /// a few seconds over each move; the harness's real-driver play does the same.
     void idle();
+    /// Who watches the turns pass by pass (null: nobody; not owned). A copy is not watched.
+    void watch(SimWatcher* watcher);
     /// Plays the swap of two neighbouring cells as the player's drag, through the whole turn.
     /// Nothing happens (and nothing is answered) when the game is over or either cell refuses a
     /// swap.
@@ -102,9 +131,35 @@ public:
     std::optional<SimTurn> playProp(int type, int cell);
 
 private:
+    // The animation layer a watcher sees the harvest and the ice through; it starts the moves at
+    // once, as the headless board does.
+    class WatchLayer final : public BoardAnimationLayer {
+    public:
+        explicit WatchLayer(BoardSimulator& owner) : m_owner(owner) {}
+        void updateIceLander(int cell, bool) override { m_owner.m_watcher->melted(cell); }
+        void AddGainFruitSp(int value, float x, float y, int count, bool sound) override {
+            m_owner.m_watcher->harvested(value, x, y, count, sound);
+        }
+        void GainFruitAnimation() override { m_owner.m_board.playAllDropAnim(); }
+        void AddEggAnimal(int, float, float) override {}
+        void refreshChessAnim() override {}
+        void GoodsSpriteTipsAnim(int, int, float, float, const std::string&, int) override {}
+        void CleanPreTipsFruit(const std::vector<HintTag>&) override {}
+        void AddFlowerSp(int, int, int, float, float) override {}
+        void AddPailSp(int, int, int, float, float) override {}
+        void IceLanderAnimation() override {}
+        void FlowerAnimation() override {}
+        void PailAnimation() override {}
+
+    private:
+        BoardSimulator& m_owner;
+    };
+
     // EliminateHost
-    int getBonusCount() override { return 0; }
-    void addFruitNum(const std::map<int, int>&) override {}
+    int getBonusCount() override { return m_options.bonusLevel; }
+    void addFruitNum(const std::map<int, int>& fruits) override {
+        if (m_watcher) m_watcher->tasks(fruits);
+    }
     bool DropCallbackFunctionByEliminate(bool found, const EliminateLists*) override { return found; }
     void initTimeLine() override {}
     // BoardTurnHooks: every move the board starts ends at once, and lands.
@@ -135,5 +190,6 @@ private:
     bool m_tutorialRunning = false;
     int m_movesUsed = 0;
     int m_shuffles = 0;
-    int m_shuffleMovesLeft = 0;
+    SimWatcher* m_watcher = nullptr;
+    WatchLayer m_watchLayer{*this};
 };
