@@ -67,6 +67,8 @@ TEST_F(GameTable, LoadsTheDefaultFileFromTheAssetFolders) {
 }
 
 TEST_F(GameTable, CopiesAreIndependentOfTheTableAndOfEachOther) {
+    const int moves = s_table->find(10)->level.numberOfTurns;
+    const int amount = s_table->find(10)->level.itemTargets[2].amount;
     auto first = s_table->stageInfoForId(10);
     ASSERT_TRUE(first);
     first->level.numberOfTurns += 5;
@@ -74,10 +76,10 @@ TEST_F(GameTable, CopiesAreIndependentOfTheTableAndOfEachOther) {
     first->level.itemTargets[2].amount = 1;
     auto second = s_table->stageInfoForId(10);
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->level.numberOfTurns, 18);
+    EXPECT_EQ(second->level.numberOfTurns, moves);
     EXPECT_EQ(second->level.boardState[0], (std::vector<int>{601}));
-    EXPECT_EQ(second->level.itemTargets[2].amount, 23);
-    EXPECT_EQ(s_table->find(10)->level.numberOfTurns, 18);
+    EXPECT_EQ(second->level.itemTargets[2].amount, amount);
+    EXPECT_EQ(s_table->find(10)->level.numberOfTurns, moves);
 }
 
 TEST_F(GameTable, AnswersTheTargetsOfTheSamples) {
@@ -88,7 +90,9 @@ TEST_F(GameTable, AnswersTheTargetsOfTheSamples) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0]->type, 701);
     EXPECT_EQ(rows[0]->amount, 8);
-    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i]->amount, 40);
+    // The sample's three fruit rows ask alike (their amount is tuned by play, all by one factor).
+    EXPECT_GT(rows[1]->amount, 0);
+    for (std::size_t i = 2; i < rows.size(); ++i) EXPECT_EQ(rows[i]->amount, rows[1]->amount);
     // The rows are the table's own, not copies.
     EXPECT_EQ(rows[0], &s_table->find(100)->level.itemTargets[3]);
 

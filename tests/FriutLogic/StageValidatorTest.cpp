@@ -79,18 +79,27 @@ TEST(StageValidator, GameTableValidatesClean) {
     EXPECT_TRUE(problems.empty()) << listProblems(problems);
 }
 
-TEST(StageValidator, GameTableHoldsTheSamplesExactly) {
-    StageTable table;
-    ASSERT_TRUE(table.loadFromFile(tablePath()));
-    for (auto [id, file] : {std::pair{10, "stage_10.json"}, std::pair{100, "stage_100.json"}}) {
-        const StageRecord* r = table.find(id);
-        ASSERT_NE(r, nullptr);
-        EXPECT_EQ(stageRecordToJson(*r), stageRecordToJson(stageRecordFromJson(sample(file)))) << "stage " << id;
-    }
-    // The file carries the samples field for field (stage 100 writes its zero caps out).
+TEST(StageValidator, GameTableHoldsTheSamplesTunedOnlyInMovesAndAmounts) {
+    // Stages 10 and 100 are the samples, field for field (stage 100 writes its zero caps out),
+    // except what the tuning by measured play sets: the moves and the amounts of the fruit targets
+    // that ask for something. Their boards, spawn tables, stars and target kinds stay.
     json raw = readJson(tablePath());
-    EXPECT_EQ(raw[9], sample("stage_10.json"));
-    EXPECT_EQ(raw[99], sample("stage_100.json"));
+    for (auto [index, file] : {std::pair{9, "stage_10.json"}, std::pair{99, "stage_100.json"}}) {
+        json table = raw[index];
+        json want = sample(file);
+        SCOPED_TRACE(file);
+        ASSERT_EQ(table["level"]["itemTargets"].size(), want["level"]["itemTargets"].size());
+        for (std::size_t i = 0; i < want["level"]["itemTargets"].size(); ++i) {
+            json& got = table["level"]["itemTargets"][i];
+            const json& was = want["level"]["itemTargets"][i];
+            EXPECT_EQ(got["type"], was["type"]);
+            EXPECT_EQ(got["amount"] == 0, was["amount"] == 0) << "a row asking for nothing stays so";
+            if (was["type"].get<int>() <= 6) got["amount"] = was["amount"];
+        }
+        EXPECT_GT(table["level"]["numberOfTurns"].get<int>(), 0);
+        table["level"]["numberOfTurns"] = want["level"]["numberOfTurns"];
+        EXPECT_EQ(table, want);
+    }
 }
 
 TEST(StageValidator, SamplesAndPlainStageAreClean) {

@@ -26,7 +26,9 @@
 #include "FruitChessBox.h"
 #include "PlayerData.h"
 #include "StageDataPlayer.h"
+#include "BoardSimulator.h"
 #include "StageScriptSupport.h"
+#include "StageTable.h"
 
 namespace {
 
@@ -36,8 +38,74 @@ constexpr int kWinStage = 10;
 constexpr int kWinBonus = 1;
 // 16 moves, and a target of four flowers that the board grows only when it is played for them.
 constexpr int kLoseStage = 15;
-// The frontier stage, classic: its targets fall well before its 15 moves, so hero mode plays the rest.
+// The frontier stage, classic: on the seed the test picks (below) this player meets its targets with
+// moves left, so hero mode plays the rest.
 constexpr int kHeroStage = 1;
+
+/// Every swap of `board` that makes a line, scored by the units of unmet targets its lines hold.
+std::vector<std::pair<std::pair<int, int>, int>> scoredSwapsOf(const BoardModel& board, const StageRecord& stage) {
+    std::map<int, int> unmet;
+    for (const ItemTarget& t : stage.level.itemTargets)
+        if (t.amount > 0 && (board.cb_HadGetItemTargets.count(t.type) == 0 ||
+                             board.cb_HadGetItemTargets.at(t.type).amount < t.amount))
+            unmet[t.type] = 1;
+    std::vector<std::pair<std::pair<int, int>, int>> out;
+    FriuteEliminate finder;
+    const auto swappable = [](const BoardCell& c) {
+        const int s = c.item->getGoodsMoveStatus();
+        return !c.isBlock() && s != FREEZE_STATUS && s != UNABLE_MOVE_STATUS && s != CLEAR_STATUS;
+    };
+    for (int a = 1; a <= 64; ++a) {
+        for (const int b : {a + 1, a + 8}) {
+            if (b > 64 || (b == a + 1 && (a - 1) / 8 != (b - 1) / 8)) continue;
+            if (!swappable(board.cb_cgArray[a]) || !swappable(board.cb_cgArray[b])) continue;
+            if (board.cb_cgArray[a].item->getValue() == Constants::colorfulFruit ||
+                board.cb_cgArray[b].item->getValue() == Constants::colorfulFruit)
+                continue;
+            CellArray copy = board.cb_cgArray;
+            std::swap(copy[a].item, copy[b].item);
+            const auto [found, groups] = finder.check(copy);
+            if (!found) continue;
+            int score = 0;
+            for (const MatchGroup& g : groups) {
+                for (const int cell : g.array.toVector())
+                    score += unmet.count(copy[cell].item->getValue()) ? copy[cell].item->getGoodsCount() : 0;
+                for (const int cell : g.cross.toVector())
+                    score += unmet.count(copy[cell].item->getValue()) ? copy[cell].item->getGoodsCount() : 0;
+            }
+            out.push_back({{a, b}, score});
+        }
+    }
+    return out;
+}
+
+/// The test's player: the best-scored swap toward the aim (the first of equals).
+std::pair<int, int> bestSwap(const std::vector<std::pair<std::pair<int, int>, int>>& swaps, bool win) {
+    auto best = swaps.front();
+    for (const auto& s : swaps)
+        if (win ? s.second > best.second : s.second < best.second) best = s;
+    return best.first;
+}
+
+/// The first seed from `from` on which the test's player, played on the simulator (the very game
+/// the binary plays for a seed), meets the stage's targets with moves left and then wins.
+uint64_t seedWonThroughHeroMode(int stageId, uint64_t from) {
+    StageTable table;
+    if (!table.loadDefault()) return from;
+    const StageRecord stage = *table.stageInfoForId(stageId);
+    for (uint64_t seed = from; seed < from + 200; ++seed) {
+        BoardSimulator sim(stage, seed);
+        while (!sim.isOver()) {
+            const auto swaps = scoredSwapsOf(sim.board(), stage);
+            if (swaps.empty()) break;
+            const auto [a, b] = bestSwap(swaps, true);
+            if (!sim.playSwap(a, b)) break;
+        }
+        if (sim.isOver() && sim.outcome() == SimOutcome::Won && sim.heroMode()) return seed;
+    }
+    ADD_FAILURE() << "no seed of stage " << stageId << " is won through hero mode by the test's player";
+    return from;
+}
 
 class StagePlayScriptTest : public stagescript::ScriptedStageTest {
 protected:
@@ -47,39 +115,7 @@ protected:
 
     /// Every swap that makes a line, scored by the units of unmet targets its lines hold.
     std::vector<std::pair<std::pair<int, int>, int>> scoredSwaps() const {
-        const FruitChessBox& board = *m_stage->fruitChessBox;
-        std::map<int, int> unmet;
-        for (const auto& [kind, item] : m_stage->tab_missionItem)
-            if (board.cb_HadGetItemTargets.count(kind) == 0 || board.cb_HadGetItemTargets.at(kind).amount < item.totalCount)
-                unmet[kind] = 1;
-        std::vector<std::pair<std::pair<int, int>, int>> out;
-        FriuteEliminate finder;
-        const auto swappable = [](const BoardCell& c) {
-            const int s = c.item->getGoodsMoveStatus();
-            return !c.isBlock() && s != FREEZE_STATUS && s != UNABLE_MOVE_STATUS && s != CLEAR_STATUS;
-        };
-        for (int a = 1; a <= 64; ++a) {
-            for (const int b : {a + 1, a + 8}) {
-                if (b > 64 || (b == a + 1 && (a - 1) / 8 != (b - 1) / 8)) continue;
-                if (!swappable(board.cb_cgArray[a]) || !swappable(board.cb_cgArray[b])) continue;
-                if (board.cb_cgArray[a].item->getValue() == Constants::colorfulFruit ||
-                    board.cb_cgArray[b].item->getValue() == Constants::colorfulFruit)
-                    continue;
-                CellArray copy = board.cb_cgArray;
-                std::swap(copy[a].item, copy[b].item);
-                const auto [found, groups] = finder.check(copy);
-                if (!found) continue;
-                int score = 0;
-                for (const MatchGroup& g : groups) {
-                    for (const int cell : g.array.toVector())
-                        score += unmet.count(copy[cell].item->getValue()) ? copy[cell].item->getGoodsCount() : 0;
-                    for (const int cell : g.cross.toVector())
-                        score += unmet.count(copy[cell].item->getValue()) ? copy[cell].item->getGoodsCount() : 0;
-                }
-                out.push_back({{a, b}, score});
-            }
-        }
-        return out;
+        return scoredSwapsOf(*m_stage->fruitChessBox, m_stage->fruitChessBox->stageInfoData);
     }
 
     /// Plays turns toward the aim until the stage is settled; the number of turns played.
@@ -93,10 +129,8 @@ protected:
                 ADD_FAILURE() << "no swap makes a line";
                 break;
             }
-            auto best = swaps.front();
-            for (const auto& s : swaps)
-                if (aim == Aim::Win ? s.second > best.second : s.second < best.second) best = s;
-            drag(best.first.first, best.first.second);
+            const auto best = bestSwap(swaps, aim == Aim::Win);
+            drag(best.first, best.second);
             ++turns;
             if (!settle()) {
                 ADD_FAILURE() << "turn " << turns << " never came to rest (idle " << board.isIdle() << ", locked "
@@ -177,7 +211,7 @@ TEST_F(StagePlayScriptTest, AStageWhoseMovesRunOutOffersTheContinueScreen) {
 }
 
 TEST_F(StagePlayScriptTest, AClassicStageMetWithMovesLeftPlaysHeroModeToItsLastMoveAndIsWon) {
-    startAsTheBinary(kHeroStage);
+    ScriptedStageTest::startAsTheBinary(kHeroStage, 0, seedWonThroughHeroMode(kHeroStage, kSeed));
     const size_t screensBefore = m_stage->layer->getChildrenCount();
     const int64_t beansBefore = m_app->registry().playerData->getBeans();
     play(Aim::Win);

@@ -7,7 +7,9 @@ Usage:
     python3 tools/stage-gen/gen_stages.py --summary  # one line per stage: moves, targets, features
 
 The design is deterministic: every stage draws from its own seeded generator, so changing one
-stage's recipe leaves the others as they are. docs/stages.md explains the schedule and the knobs.
+stage's recipe leaves the others as they are. Each stage's tuning knobs (moves, target amounts,
+how far its obstacles are eased) come from tools/stage-gen/tuning.json, which tune_stages.py
+writes from measured play. docs/stages.md explains the schedule, the knobs and the curve.
 Only the standard library is used.
 """
 
@@ -19,6 +21,7 @@ import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 OUT = os.path.join(ROOT, "assets", "stages", "stages.json")
+TUNING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tuning.json")
 
 STAGES = 160
 SIDE = 8
@@ -418,6 +421,55 @@ SHAPE_CYCLE = ["bevel", "pillars", "diamond", "core", "corners", "bridges", "hou
 
 
 # ---------------------------------------------------------------------------------------------
+# Tuning knobs: per stage, what measured play asked for (tune_stages.py writes them).
+#   moves  - moves added to (or taken from) the recipe's
+#   amount - factor on the recipe's target amounts (fruit and water; flowers and animals not)
+#   ease   - how far the stage's obstacles are eased: fewer and riper eggs, more egg spawns,
+#            fewer flowers, less ice and dirty fruit
+#   weight - factor on the spawn weight of the target fruit kinds (the fine knob)
+
+
+DEFAULT_KNOB = {"moves": 0, "amount": 1.0, "ease": 0, "weight": 1.0}
+_knobs = None
+
+
+def load_knobs(path=TUNING):
+    global _knobs
+    _knobs = {}
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for key, knob in json.load(f).get("stages", {}).items():
+                _knobs[int(key)] = dict(DEFAULT_KNOB, **knob)
+
+
+def set_knob(sid, knob):
+    if _knobs is None:
+        load_knobs()
+    _knobs[sid] = dict(DEFAULT_KNOB, **knob)
+
+
+def knob_of(sid):
+    if _knobs is None:
+        load_knobs()
+    return _knobs.get(sid, DEFAULT_KNOB)
+
+
+def scaled(amount, factor, lo=3):
+    """A target amount times the stage's factor, as a whole number of at least `lo`."""
+    return max(lo, int(round(amount * factor)))
+
+
+def weighted(rec, knob):
+    """The record's target fruit kinds spawn by the stage's weight factor."""
+    kinds = {t["type"] for t in rec["level"]["itemTargets"] if 1 <= t["type"] <= 6 and t["amount"]}
+    if knob["weight"] != 1.0:
+        for row in rec["level"]["spawnableItems"]:
+            if row["type"] in kinds:
+                row["weight"] = max(1, int(round(row["weight"] * knob["weight"])))
+    return rec
+
+
+# ---------------------------------------------------------------------------------------------
 # Difficulty
 
 
@@ -617,10 +669,22 @@ def pick_distinct(rng, kinds, n):
 # Features on ordinary stages
 
 
-def place_flowers(board, rng, count):
-    """Flowers in mirrored pairs on rows 2 to 7, keeping every cell refillable."""
+def place_flowers(board, rng, count, open_around=False):
+    """Flowers in mirrored pairs on rows 2 to 7, keeping every cell refillable; with `open_around`
+    only where pieces fall freely beside them (no block above, open cells on three sides), so lines
+    can form next to them."""
+    def roomy(c):
+        if c <= SIDE or board[c - SIDE].block:
+            return False
+        # Not in a gap of a wall: pieces reach the cells beside it from above, too.
+        above = [c - SIDE + d for d in (-1, 0, 1) if 1 <= col_of(c) + d <= SIDE]
+        if sum(1 for a in above if not board[a].block) < 2:
+            return False
+        return sum(1 for n in neighbours(c) if not board[n].block) >= 3
+
     candidates = [c for c in board.open_cells()
-                  if 2 <= row_of(c) <= 7 and col_of(c) <= 4 and not board[c].exit and board[c].piece is None]
+                  if 2 <= row_of(c) <= 7 and col_of(c) <= 4 and not board[c].exit and board[c].piece is None
+                  and (not open_around or roomy(c))]
     rng.shuffle(candidates)
     placed = []
     for c in candidates:
@@ -681,6 +745,54 @@ def place_eggs(board, rng, codes, count):
     return placed
 
 
+def place_egg_family(board, rng, family, count, ease):
+    """A family's eggs on the start board: its two ripest codes alternate, and each step of ease
+    adds two more broken eggs; from ease 2 on three broken eggs stand one swap from a line, so a
+    first hatch is near."""
+    broken = family[-1]
+    codes = list(family[-2:])
+    placed = place_eggs(board, rng, codes, count)
+    if ease >= 1:
+        place_eggs(board, rng, [broken], 2 * min(ease, 2))
+    if ease >= 2:
+        place_near_line(board, rng, broken)
+    return placed
+
+
+def place_near_line(board, rng, code):
+    """Three pieces of `code` in a row with a gap that one swap from below closes: X X . X."""
+    starts = [c for c in board.open_cells() if 2 <= row_of(c) <= 7 and col_of(c) <= SIDE - 3]
+    rng.shuffle(starts)
+    keys = board.keys()
+    for c in starts:
+        cells = [c, c + 1, c + 3]
+        gap = c + 2
+        below = gap + SIDE
+        if any(board[x].block or board[x].exit or board[x].ice or board[x].piece is not None for x in cells + [gap]):
+            continue
+        if below > CELLS or board[below].block or board[below].ice or board[below].piece in (FLOWER, PAIL):
+            continue
+        if any(completes_line(keys, x, code) for x in cells):
+            continue
+        for x in cells:
+            board[x].piece = code
+            keys[x] = code
+        if not no_fixed_lines(board):
+            for x in cells:
+                board[x].piece = None
+            keys = board.keys()
+            continue
+        return True
+    return False
+
+
+def egg_spawn(family, weight, cap, ease):
+    """The family's spawn row: its first egg, weighted up with each step of ease; from ease 3 on
+    the next riper egg spawns instead, and from ease 4 the broken one."""
+    code = family[0] if ease < 3 else family[min(len(family) - 1, ease - 2)]
+    return {"type": code, "weight": weight + 15 * ease, "maxOnBoard": cap + 3 * ease}
+
+
 def place_dirty_fruit(board, rng, kinds, count):
     cells = [c for c in board.open_cells()
              if 2 <= row_of(c) <= 8 and not board[c].exit and board[c].piece is None and not board[c].lawn]
@@ -736,14 +848,16 @@ def features_for(sid):
     rng.shuffle(pool)
     while len(chosen) < want and pool:
         chosen.append(pool.pop())
-    if "dirt" in chosen and "lawn" not in chosen and sid >= FIRST["lawn"] and len(chosen) < 3:
-        chosen.append("lawn")  # dirt stages get a patch of lawn to clean on
+    if "dirt" in chosen and "lawn" not in chosen:
+        chosen.append("lawn")  # every dirt stage gets a patch of lawn to clean on
     return chosen
 
 
 def ordinary_stage(sid):
     mode = BOSS if sid % 10 == 0 else CLASSIC
     features = features_for(sid)
+    knob = knob_of(sid)
+    tuned_ease = knob["ease"]
     rng = random.Random(sid * 15485863)
 
     if sid in SHAPE_OVERRIDE:
@@ -769,17 +883,17 @@ def ordinary_stage(sid):
         extra_spawn = []
         targets = []
         if "flower" in features:
-            n = max(2, [4, 6, 8][sid % 3] - 2 * ease)
-            flowers = place_flowers(board, rng, n)
+            n = max(2, [4, 6, 8][sid % 3] - 2 * ease - 2 * tuned_ease)
+            flowers = place_flowers(board, rng, n, open_around=tuned_ease >= 1)
             if len(flowers) >= 2:
                 targets.append((FLOWER, len(flowers)))
         if "pail" in features:
             pails = place_pails(board, rng, max(1, [2, 4, 3][sid % 3] - ease))
             if pails and len(targets) < 3:
                 # Each overflow sprays up to three blueberries.
-                targets.append((6, round5(4 * len(pails))))
+                targets.append((6, scaled(4 * len(pails), knob["amount"])))
         if "ice" in features:
-            for c in region(board, rng, max(3, 6 + (sid % 4) * 3 - 2 * ease), range(4, 9)):
+            for c in region(board, rng, max(3, 6 + (sid % 4) * 3 - 2 * ease - 3 * tuned_ease), range(4, 9)):
                 board[c].ice = True
         if "lawn" in features:
             rows = range(5, 9) if sid % 2 else range(3, 7)
@@ -791,18 +905,20 @@ def ordinary_stage(sid):
                 if not board[c].lawn and not board[c].ice and board[c].piece not in (FLOWER, PAIL):
                     board[c].dirt = True
         if "chicken" in features:
-            place_eggs(board, rng, [CHICK_EGG, CHICK_BROKEN], max(2, 4 + sid % 3 - ease))
-            extra_spawn.append({"type": CHICK_EGG, "weight": 30, "maxOnBoard": 18 + sid % 7})
-            chickens = 1 + (sid >= 60) + (sid >= 120)
+            family = (CHICK_EGG, CHICK_BROKEN)
+            place_egg_family(board, rng, family, max(2, 4 + sid % 3 - ease), tuned_ease)
+            extra_spawn.append(egg_spawn(family, 30, 18 + sid % 7, tuned_ease))
+            chickens = max(1, 1 + (sid >= 60) + (sid >= 120) - tuned_ease)
             targets.append((CHICKEN, chickens))
         if "dinosaur" in features:
-            place_eggs(board, rng, [DINO_BROKEN, DINO_EGG], max(2, 4 + sid % 2 - ease))
-            extra_spawn.append({"type": DINO_GRASS, "weight": 20, "maxOnBoard": 15 + sid % 5})
-            dinos = 1 + (sid >= 130)
+            family = (DINO_GRASS, DINO_EGG, DINO_BROKEN)
+            place_egg_family(board, rng, family, max(2, 4 + sid % 2 - ease), tuned_ease)
+            extra_spawn.append(egg_spawn(family, 20, 15 + sid % 5, tuned_ease))
+            dinos = max(1, 1 + (sid >= 130) - tuned_ease)
             targets.append((DINOSAUR, dinos))
         if "dirty" in features:
             dk = pick_distinct(rng, kinds, 2)
-            place_dirty_fruit(board, rng, dk, 3 + sid % 4)
+            place_dirty_fruit(board, rng, dk, max(1, 3 + sid % 4 - tuned_ease))
             extra_spawn.extend({"type": k + 6, "weight": 25, "maxOnBoard": 10 + sid % 6} for k in dk)
         if not no_fixed_lines(board):
             raise Retry("fixed lines")
@@ -815,6 +931,7 @@ def ordinary_stage(sid):
             moves += 1
         if sid % 10 == 1:
             moves += 2
+        moves = max(5, moves + knob["moves"])
 
         # Fruit targets: which kinds, and how many of each.
         if mode == BOSS:
@@ -837,7 +954,7 @@ def ordinary_stage(sid):
         if mode == BOSS:
             per_kind *= 1.3
         for k in sorted(chosen):
-            targets.append((k, round5(moves * per_kind)))
+            targets.append((k, scaled(moves * per_kind, knob["amount"])))
         # Harder stages give the target kinds a little less weight.
         weights = {}
         if mode != BOSS and breather(sid) == 1.0 and sid > 30:
@@ -854,12 +971,33 @@ def ordinary_stage(sid):
     board, moves, spawn, targets = design_until(sid, build, eases=True)
     steal = "rabbit" if "pig" in features else None
     contextual = "None" if mode == CLASSIC and sid > 10 else None
-    return record(sid, mode, moves, stars_for(sid, mode), spawn, board.state(), targets,
-                  booster_for(sid, features), steal=steal, contextual=contextual), features
+    rec = record(sid, mode, moves, stars_for(sid, mode), spawn, board.state(), targets,
+                 booster_for(sid, features), steal=steal, contextual=contextual)
+    return weighted(rec, knob), features
+
+
+def tuned(rec, weights=True):
+    """A tutorial or sample stage's record with its knobs: moves added, fruit target amounts scaled,
+    the target kinds' spawn weights (not on the samples); the board and what a lesson teaches stay."""
+    knob = knob_of(rec["id"])
+    level = rec["level"]
+    level["numberOfTurns"] = max(5, level["numberOfTurns"] + knob["moves"])
+    for t in level["itemTargets"]:
+        if 1 <= t["type"] <= 6 and t["amount"]:
+            t["amount"] = scaled(t["amount"], knob["amount"])
+    return weighted(rec, knob) if weights else rec
 
 
 def tutorial_stage(sid):
     """The fourteen tutorial stages, each built around what it teaches."""
+    t = tutorial_design(sid)
+    if t is None:
+        return None
+    rec, features = t
+    return tuned(rec), features
+
+
+def tutorial_design(sid):
     kinds5 = [1, 2, 3, 4, 5]
     if sid == 1:
         def build(rng):
@@ -973,22 +1111,25 @@ def feature_tutorial(sid):
     return rec, features
 
 
+def stage_record(sid):
+    """The record of one stage and the features it carries."""
+    if sid == 10:
+        return tuned(sample_10(), weights=False), []
+    if sid == 100:
+        return tuned(sample_100(), weights=False), ["flower", "pail"]
+    t = tutorial_stage(sid)
+    if t is not None:
+        return t
+    if sid in TUTORIAL_STAGES:
+        return feature_tutorial(sid)
+    return ordinary_stage(sid)
+
+
 def build_table():
     table = []
     features = {}
     for sid in range(1, STAGES + 1):
-        if sid == 10:
-            rec, feats = sample_10(), []
-        elif sid == 100:
-            rec, feats = sample_100(), ["flower", "pail"]
-        else:
-            t = tutorial_stage(sid)
-            if t is not None:
-                rec, feats = t
-            elif sid in TUTORIAL_STAGES:
-                rec, feats = feature_tutorial(sid)
-            else:
-                rec, feats = ordinary_stage(sid)
+        rec, feats = stage_record(sid)
         table.append(rec)
         features[sid] = feats
     return table, features

@@ -1,6 +1,7 @@
 #include "Bots.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace lab {
@@ -168,6 +169,14 @@ std::unique_ptr<Player> makePlayer(const std::string& name) {
     if (name == "random") return std::make_unique<RandomPlayer>();
     if (name == "greedy") return std::make_unique<GreedyPlayer>();
     if (name == "planner" || name == "strong") return std::make_unique<PlannerPlayer>();
+    // "planner:K,F,D": K candidates, F futures, depth D (for trying settings out).
+    if (name.rfind("planner:", 0) == 0) {
+        PlannerPlayer::Settings s;
+        if (std::sscanf(name.c_str() + 8, "%d,%d,%d", &s.candidates, &s.futures, &s.depth) != 3) return nullptr;
+        if (s.candidates < 1 || s.futures < 1 || s.depth < 0 || s.candidates > 32 || s.futures > 64 || s.depth > 8)
+            return nullptr;
+        return std::make_unique<PlannerPlayer>(s);
+    }
     return nullptr;
 }
 

@@ -58,7 +58,7 @@ class PlannerPlayer final : public Player {
 public:
     struct Settings {
         int candidates = 4;  // the greedy player's best swaps looked at further
-        int futures = 3;     // imagined futures per candidate
+        int futures = 6;     // imagined futures per candidate
         int depth = 2;       // greedy turns after the candidate in each future
     };
     PlannerPlayer() = default;

@@ -2,13 +2,28 @@
 
 #include "TeachInfo.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 namespace lab {
+
+std::string fingerprintText(const StageRecord& stage) {
+    const std::string text = stageRecordToJson(stage).dump();
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char ch : text) {
+        h ^= ch;
+        h *= 0x100000001b3ULL;
+    }
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
 
 std::vector<BoardSwap> taughtSwaps(int stageId) {
     std::vector<BoardSwap> out;
@@ -79,21 +94,27 @@ GameRecord playGame(const StageRecord& stage, std::uint64_t seed, Player& player
     record.won = sim.outcome() == SimOutcome::Won;
     record.movesUsed = sim.movesUsed();
     record.reach = targetReach(sim);
+    for (const ItemTarget& t : stage.level.itemTargets)
+        if (t.amount > 0) record.reachByType[t.type] = std::min(1.0, static_cast<double>(sim.collected(t.type)) / t.amount);
     return record;
 }
 
-BotSummary runGames(const StageRecord& stage, const std::string& playerName, std::uint64_t first, std::uint64_t last,
-                    const GameSettings& settings, int jobs, const std::function<void(int, int)>& progressLine) {
+std::vector<BotSummary> runGames(const std::vector<StageRecord>& stages, const std::string& playerName,
+                                 std::uint64_t first, std::uint64_t last, const GameSettings& settings, int jobs,
+                                 const std::function<void(int, int)>& progressLine) {
     if (last < first) throw std::invalid_argument("the last seed comes before the first");
     if (!makePlayer(playerName)) throw std::invalid_argument("no player named '" + playerName + "'");
-    const int n = static_cast<int>(last - first + 1);
+    const int perStage = static_cast<int>(last - first + 1);
+    const int n = perStage * static_cast<int>(stages.size());
     std::vector<GameRecord> records(static_cast<std::size_t>(n));
     std::atomic<int> next{0}, done{0};
     std::mutex reporting;
     auto work = [&] {
         std::unique_ptr<Player> player = makePlayer(playerName);
         for (int i = next++; i < n; i = next++) {
-            records[static_cast<std::size_t>(i)] = playGame(stage, first + static_cast<std::uint64_t>(i), *player, settings);
+            const StageRecord& stage = stages[static_cast<std::size_t>(i / perStage)];
+            const std::uint64_t seed = first + static_cast<std::uint64_t>(i % perStage);
+            records[static_cast<std::size_t>(i)] = playGame(stage, seed, *player, settings);
             const int d = ++done;
             if (progressLine) {
                 std::lock_guard<std::mutex> lock(reporting);
@@ -109,25 +130,38 @@ BotSummary runGames(const StageRecord& stage, const std::string& playerName, std
     for (std::thread& t : pool)
         t.join();
 
-    BotSummary s;
-    s.games = n;
-    double movesUsed = 0, share = 0, reach = 0;
-    for (const GameRecord& r : records) {
-        reach += r.reach;
-        if (r.stuck) ++s.stuck;
-        if (!r.lessonDone) s.lessonsDone = false;
-        if (!r.won) continue;
-        ++s.wins;
-        movesUsed += r.movesUsed;
-        share += r.movesTotal ? static_cast<double>(r.movesUsed) / r.movesTotal : 0;
+    std::vector<BotSummary> out;
+    for (std::size_t k = 0; k < stages.size(); ++k) {
+        BotSummary s;
+        s.games = perStage;
+        double movesUsed = 0, share = 0, reach = 0;
+        for (int j = 0; j < perStage; ++j) {
+            GameRecord& r = records[k * static_cast<std::size_t>(perStage) + static_cast<std::size_t>(j)];
+            reach += r.reach;
+            for (const auto& [type, part] : r.reachByType)
+                s.meanReachByType[type] += part / perStage;
+            if (r.stuck) ++s.stuck;
+            if (!r.lessonDone) s.lessonsDone = false;
+            if (r.won) {
+                ++s.wins;
+                movesUsed += r.movesUsed;
+                share += r.movesTotal ? static_cast<double>(r.movesUsed) / r.movesTotal : 0;
+            }
+            s.records.push_back(std::move(r));
+        }
+        s.meanReach = reach / perStage;
+        if (s.wins) {
+            s.meanMovesUsedInWins = movesUsed / s.wins;
+            s.meanMovesShareInWins = share / s.wins;
+        }
+        out.push_back(std::move(s));
     }
-    s.meanReach = n ? reach / n : 0;
-    if (s.wins) {
-        s.meanMovesUsedInWins = movesUsed / s.wins;
-        s.meanMovesShareInWins = share / s.wins;
-    }
-    s.records = std::move(records);
-    return s;
+    return out;
+}
+
+BotSummary runGames(const StageRecord& stage, const std::string& playerName, std::uint64_t first, std::uint64_t last,
+                    const GameSettings& settings, int jobs, const std::function<void(int, int)>& progressLine) {
+    return std::move(runGames(std::vector<StageRecord>{stage}, playerName, first, last, settings, jobs, progressLine).front());
 }
 
 }  // namespace lab

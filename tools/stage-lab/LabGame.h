@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,15 @@ struct GameRecord {
     int movesUsed = 0;    // moves spent until the targets were met (or all of them)
     int movesTotal = 0;   // the stage's moves
     double reach = 0;     // share of all target units collected, each row capped at its amount
+    std::map<int, double> reachByType;  // each target row's share collected (capped at 1)
     bool stuck = false;   // the board was left without a legal swap (a shuffle that found none)
     bool lessonDone = true;  // every taught swap of the tutorial could be made
     std::vector<BoardSwap> swaps;  // every swap played, in order (a won game's certificate)
 };
+
+/// A short fingerprint of a stage record's content (64-bit FNV-1a of its JSON, as 16 hex digits):
+/// stored play results and certificates name the record they were made on.
+std::string fingerprintText(const StageRecord& stage);
 
 /// The swaps a stage's tutorial teaches, in order (none for a stage without one).
 std::vector<BoardSwap> taughtSwaps(int stageId);
@@ -51,13 +57,19 @@ struct BotSummary {
     double meanMovesUsedInWins = 0;  // over the won games
     double meanMovesShareInWins = 0; // moves used over the stage's moves, over the won games
     double meanReach = 0;            // over all games
+    std::map<int, double> meanReachByType;  // each target row's share, over all games
     int stuck = 0;
     bool lessonsDone = true;
     std::vector<GameRecord> records;  // in seed order
 };
 
-/// Plays the seeds `first`..`last` with the named player on `jobs` threads (1 or more).
-/// `progressLine`, when given, is called now and then with the games done so far.
+/// Plays the seeds `first`..`last` of every stage with the named player, all games shared out
+/// among `jobs` threads (1 or more); one summary per stage, in order. `progressLine`, when given,
+/// is called after each game with the games done so far and the games in all.
+std::vector<BotSummary> runGames(const std::vector<StageRecord>& stages, const std::string& player, std::uint64_t first,
+                                 std::uint64_t last, const GameSettings& settings, int jobs,
+                                 const std::function<void(int, int)>& progressLine = {});
+/// The same for one stage.
 BotSummary runGames(const StageRecord& stage, const std::string& player, std::uint64_t first, std::uint64_t last,
                     const GameSettings& settings, int jobs, const std::function<void(int, int)>& progressLine = {});
 
