@@ -150,6 +150,23 @@ TEST(StageCurve, EveryLessonCanBeFinishedAndItsStageIsWon) {
     }
 }
 
+TEST(StageCurve, TheStoredResultsAreWhatTheGreedyBotWinsToday) {
+    // A change of the rules (not of the table) would leave the stored results stale: a few stages
+    // are played again with the stored seeds and must come out exactly as stored.
+    std::ifstream in(std::string(PLOVENDA_SOURCE_DIR) + "/tools/stage-gen/measured.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    ASSERT_FALSE(doc.is_discarded());
+    const auto seeds = doc["players"]["greedy"]["seeds"];
+    for (int id : {1, 27, 50, 74, 100, 138, 160}) {
+        const lab::BotSummary s = lab::runGames(*table().find(id), "greedy", seeds[0].get<std::uint64_t>(),
+                                                seeds[1].get<std::uint64_t>(), lab::GameSettings{}, 4);
+        EXPECT_EQ(s.winRate(), measured().at(id).greedy)
+            << "stage " << id << ": the bots play differently now; run tools/stage-gen/tune_stages.py --measure";
+    }
+}
+
 TEST(StageCurve, EveryDirtStageCarriesLawn) {
     for (int id = 1; id <= 160; ++id) {
         bool dirt = false, lawn = false;
