@@ -74,9 +74,12 @@ expect lose progress "frontier 1 stars none"
 expect lose stage "none"
 [ "$(events lose giveup_stage)" -eq 1 ] || fail "lose: the give-up was not reported"
 
-# Stage 1 lost, then Retry: the popup over the emptied screen, whose Play starts stage 1 again.
+# Stage 1 lost, then Retry: the popup over the emptied screen, whose Play starts stage 1 again,
+# with all its moves (the table's, read here: the table is tuned by play and may change).
 run retry
-expect retry stage "1 moves left 15"
+moves1=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[0]["level"]["numberOfTurns"])' \
+    "$ASSETS/stages/stages.json")
+expect retry stage "1 moves left $moves1"
 expect retry map "shown no open 1-1 badges none head 1 popup none"
 [ "$(events retry retry_stage)" -eq 1 ] || fail "retry: the retry was not reported"
 [ "$(events retry start_stage)" -eq 2 ] || fail "retry: $(events retry start_stage) stage starts, expected 2"

@@ -26,8 +26,9 @@ HALF_HEIGHT = 568.0
 VIEW_HEIGHT = 1136.0
 MAP_HEIGHT = 11360.0
 CELL = 80.0
-# Game seconds given to each turn (swap, cascade, praise, hero bonus) before the next swap.
-TURN = 6.0
+# Game seconds given to each turn (swap, cascade, praise, hero bonus) before the next swap, beyond
+# the time the harness's real driver took to bring the board to rest after it (`play --times`).
+TURN_MARGIN = 1.5
 
 
 class Layouts:
@@ -117,7 +118,7 @@ def stage_record(assets, stage):
 
 
 def play(h, stage, seed, swaps):
-    args = ["play", "--stage", str(stage), "--seed", str(seed)]
+    args = ["play", "--stage", str(stage), "--seed", str(seed), "--times"]
     for a, b in swaps:
         args += ["--swap", str(a), str(b)]
     out = harness(h, *args).splitlines()
@@ -156,8 +157,9 @@ def choose(h, record, grid, tally, aim):
 
 
 def swaps_for(h, assets, stage, seed, aim, cache=None):
-    """Swaps that play the stage to its end: won (aim "win") or lost ("lose"); kept in the cache
-    folder, when one is given, for the next scenario that needs the same ones."""
+    """Swaps that play the stage to its end: won (aim "win") or lost ("lose"), each with the game
+    seconds the real driver took to bring the board to rest after it; kept in the cache folder, when
+    one is given, for the next scenario that needs the same ones."""
     path = os.path.join(cache, "stage%d-seed%d-%s.json" % (stage, seed, aim)) if cache else None
     if path and os.path.exists(path):
         with open(path, encoding="utf-8") as f:
@@ -180,7 +182,8 @@ def search(h, assets, stage, seed, aim):
             wanted = "won" if aim == "win" else "lost"
             if wanted not in tally:
                 raise SystemExit("stage %d ended %s, not %s: %s" % (stage, tally.split()[-1], wanted, tally))
-            return swaps
+            rests = [float(re.search(r"rested after ([0-9.]+) s", line).group(1)) for line in charged]
+            return [(a, b, rest) for (a, b), rest in zip(swaps, rests)]
         pick = choose(h, record, grid, tally, aim)
         if not pick:
             raise SystemExit("no swap makes a line on the board of turn %d" % (len(swaps) + 1))
@@ -233,9 +236,9 @@ def main():
         return (base[0] + (column - 1) * CELL + CELL / 2, base[1] + (row - 1) * CELL + CELL / 2)
 
     swaps = swaps_for(a.harness, a.assets, 1, a.seed, "win" if a.scenario == "win" else "lose", a.cache)
-    for k, (x, y) in enumerate(swaps):
+    for k, (x, y, rest) in enumerate(swaps):
         s.drag(t, cell(x), cell(y), "turn %d: swap %d %d" % (k + 1, x, y))
-        t += TURN
+        t += rest + TURN_MARGIN
     t += 4.0  # the finish banner and the result screen
     if a.scenario == "win":
         s.tap(t, L.by_id("jiesuan_chenggong", "next"), "Next")

@@ -55,13 +55,16 @@ bool DriverGame::idle() {
 }
 
 bool DriverGame::playSwap(int a, int b) {
+    const double start = m_director.elapsed();
     engine::TouchDispatcher& touches = m_director.touchDispatcher();
     const engine::Vec2 pa = m_host->cellPoint(a), pb = m_host->cellPoint(b);
     touches.touchBegan(engine::Touch{1, pa, pa, pa});
     m_director.stepFrame(1.f / 60);
     touches.touchMoved(engine::Touch{1, pb, pa, pa});
     touches.touchEnded(engine::Touch{1, pb, pb, pa});
-    return settle();
+    const bool rested = settle();
+    m_lastTurn = m_director.elapsed() - start;
+    return rested;
 }
 
 DriverGame::PropPlay DriverGame::playProp(int type, int cell, bool ok) {

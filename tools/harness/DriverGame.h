@@ -36,6 +36,8 @@ public:
     /// The player's swap by touch (press on `a`, drag onto `b`), then the board comes to rest.
     /// False when it never rests.
     bool playSwap(int a, int b);
+    /// Game seconds from the last swap's touch until the board rested again.
+    double lastTurnSeconds() const { return m_lastTurn; }
 
     /// What a prop did.
     struct PropPlay {
@@ -60,4 +62,5 @@ private:
     PcgBoardRandom m_random;
     PcgBoardRandom m_focusDraws;
     std::unique_ptr<StageBoardHost> m_host;
+    double m_lastTurn = 0;
 };

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iomanip>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -58,13 +59,13 @@ const char* const kUsage =
     "  moves   --board FILE                               possible swaps and the hint list\n"
     "  shuffle --board FILE [--seed S]                    a shuffle plan and the board after it\n"
     "  play    --stage N [--stages FILE] [--seed S] (--swap A B | --prop TYPE CELL ok|no)... [--auto K]\n"
-    "          [--pick P] [--json]\n"
+    "          [--pick P] [--json] [--times]\n"
     "          whole turns through the real turn driver, headless: the given swaps and props in order\n"
     "          (a prop of 101, 203 or 205 aims at CELL, the others take 0), then K turns of the first\n"
     "          swap that makes a line (--pick random:R: a random one); the board and tallies after\n"
     "          each (--json: one JSON line each); --shots DIR saves a picture 0.3 s into each turn and\n"
-    "          one when it is over\n"
-    "  sim     the same options but --shots: the same game on the simulator\n"
+    "          one when it is over; --times adds the game seconds each turn took to come to rest\n"
+    "  sim     the same options but --shots and --times: the same game on the simulator\n"
     "  bot     --stage N[..M] --seeds A..B --player P [--stages FILE] [--jobs J] [--tutorial] [--json]\n"
     "          games of a bot (random, greedy or planner) on the simulator, one per seed: win rate,\n"
     "          moves used and target reach per stage; --tutorial plays the lesson first\n"
@@ -103,6 +104,7 @@ struct Options {
     int autoTurns = 0;
     std::optional<std::string> shots;  // play: a folder for pictures of each turn
     bool json = false;                 // play, sim: one JSON line per turn
+    bool times = false;                // play: how long each turn took to come to rest
     bool pickRandom = false;           // play, sim: --auto picks a random legal swap
     std::uint64_t pickSeed = 1;
     // bot: the stages, seeds, player and worker threads
@@ -221,6 +223,8 @@ Options parseOptions(int argc, char** argv) {
             o.shots = value(i);
         } else if (a == "--json" && (o.command == "play" || o.command == "sim")) {
             o.json = true;
+        } else if (a == "--times" && o.command == "play") {
+            o.times = true;
         } else if (a == "--pick" && (o.command == "play" || o.command == "sim")) {
             const std::string how = value(i);
             if (how == "first") {
@@ -959,6 +963,7 @@ int playGame(const Options& o) {
         heading << "turn " << turn << ": swap " << swap->first << " " << swap->second << " "
                 << (charged ? "charged" : "not charged");
         if (!rested) heading << " (did not come to rest)";
+        if (driver && o.times) heading << " (rested after " << std::fixed << std::setprecision(1) << driver->lastTurnSeconds() << " s)";
         printBoard(heading.str());
     };
 

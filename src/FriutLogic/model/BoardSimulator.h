@@ -11,6 +11,7 @@
 #include "BoardModel.h"
 #include "BoardRandom.h"
 #include "EliminateLogic.h"
+#include "NullBoardAnimationLayer.h"
 #include "StageRecord.h"
 
 #include <cstdint>
@@ -133,7 +134,7 @@ public:
 private:
     // The animation layer a watcher sees the harvest and the ice through; it starts the moves at
     // once, as the headless board does.
-    class WatchLayer final : public BoardAnimationLayer {
+    class WatchLayer final : public NullBoardAnimationLayer {
     public:
         explicit WatchLayer(BoardSimulator& owner) : m_owner(owner) {}
         void updateIceLander(int cell, bool) override { m_owner.m_watcher->melted(cell); }
@@ -141,15 +142,6 @@ private:
             m_owner.m_watcher->harvested(value, x, y, count, sound);
         }
         void GainFruitAnimation() override { m_owner.m_board.playAllDropAnim(); }
-        void AddEggAnimal(int, float, float) override {}
-        void refreshChessAnim() override {}
-        void GoodsSpriteTipsAnim(int, int, float, float, const std::string&, int) override {}
-        void CleanPreTipsFruit(const std::vector<HintTag>&) override {}
-        void AddFlowerSp(int, int, int, float, float) override {}
-        void AddPailSp(int, int, int, float, float) override {}
-        void IceLanderAnimation() override {}
-        void FlowerAnimation() override {}
-        void PailAnimation() override {}
 
     private:
         BoardSimulator& m_owner;
