@@ -4,10 +4,12 @@
 # game on one data folder; a full disk; hostile command lines. Prints a table of tries and failures
 # and exits 1 on any loss, crash or hang.
 #
-#   tests/reliability/run.sh [--short | --long] [--kills N] [--seed S] [BUILD_DIR]
+#   tests/reliability/run.sh [--short | --long | --light] [--kills N] [--seed S] [BUILD_DIR]
 #
 # --short (the default; ./run-tests runs it through CTest) makes 50 kills and tries every case once;
-# --long makes 1000 kills and the concurrency and disk cases many times. BUILD_DIR (default build)
+# --long makes 1000 kills and the concurrency and disk cases many times; --light (the sanitizer
+# build's CTest run, where every start is slow) makes 20 kills and damages and forges only the
+# stage progress and the player record. BUILD_DIR (default build)
 # holds plovenda, tools/harness/plovenda-harness and tests/tests_Stage (which writes the touch
 # script of the win). The full disk is a file-size limit (ulimit -f, with SIGXFSZ ignored): it needs
 # no root and no tmpfs, and a write past it fails with EFBIG as on a full disk.
@@ -21,17 +23,23 @@ while [ $# -gt 0 ]; do
     case $1 in
         --short) mode=short ;;
         --long) mode=long ;;
+        --light) mode=light ;;
         --kills) kills=$2; shift ;;
         --seed) seed=$2; shift ;;
-        -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
         *) build=$1 ;;
     esac
     shift
 done
+saves="StageInfo pNormalLayer ItemsData TaskInfo TeachData"
 if [ "$mode" = short ]; then
     : "${kills:=50}" "${seed:=19}"
     repeats=1
+elif [ "$mode" = light ]; then
+    : "${kills:=20}" "${seed:=19}"
+    repeats=1
+    saves="StageInfo pNormalLayer"
 else
     : "${kills:=1000}" "${seed:=$$}"
     repeats=10
@@ -257,7 +265,6 @@ win "$baseline" >/dev/null 2>&1
 win "$baseline" >/dev/null 2>&1
 state "$baseline"
 cp "$baseline.lines" "$WORK/baseline.lines"
-saves="StageInfo pNormalLayer ItemsData TaskInfo TeachData"
 declare -A record_of=([StageInfo]=StageInfo [pNormalLayer]=playInfo [ItemsData]=itemsData [TaskInfo]=TaskInfo [TeachData]=TeachData)
 
 # damage KIND FILE: puts the damage in place of FILE (given its good bytes in FILE.good).
@@ -506,7 +513,7 @@ hostile=(
     "1|--screenshot 0.1:$WORK/fifo --data-dir $WORK/hostile-data"
     "1|--data-dir $WORK/a-file"
     "1|--data-dir $WORK/fifo"
-    "0|--reward 5%20 --data-dir $WORK/hostile-reward"
+    "0|--reward %205 --reward 5%20 --data-dir $WORK/hostile-reward"
     "0|--reward 1e400 --reward -0 --reward 0x10 --data-dir $WORK/hostile-reward"
     "1|harness dump $WORK/deep.json"
     "1|harness grid $WORK/deep.json"
