@@ -12,7 +12,7 @@ class HeroModeBoom : public ScreenLayer {
 public:
     HeroModeBoom() = default;
     /// A burst that runs `func` at its burst moment.
-    explicit HeroModeBoom(std::function<void()> func) : func(std::move(func)) {}
+    explicit HeroModeBoom(std::function<void()> func_) : func(std::move(func_)) {}
 
     std::string layoutName() const override { return "jia"; }
 

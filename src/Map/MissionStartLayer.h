@@ -110,8 +110,8 @@ public:
 
     /// The chooser of `stageId` opened by `parObj` (whose close it runs when closed); `func` starts
     /// the stage with a bonus level.
-    BossBeans(std::shared_ptr<MissionStartLayer> parObj, std::function<void(int)> func, int stageId)
-        : parObj(std::move(parObj)), func(std::move(func)), stageId(stageId) {}
+    BossBeans(std::shared_ptr<MissionStartLayer> parObj_, std::function<void(int)> func_, int stageId_)
+        : parObj(std::move(parObj_)), func(std::move(func_)), stageId(stageId_) {}
 
     std::string layoutName() const override { return kLayoutName; }
     const LayoutOwnerInfo& layoutOwnerInfo() const override;

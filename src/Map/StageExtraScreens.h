@@ -12,7 +12,7 @@
 /// The target list of a stage: swallows touches while it plays, then removes itself.
 class MissionFrituList : public ScreenLayer {
 public:
-    explicit MissionFrituList(int stageId) : stageId(stageId) {}
+    explicit MissionFrituList(int stageId_) : stageId(stageId_) {}
     std::string layoutName() const override { return "MissionFrituList"; }
     const LayoutOwnerInfo& layoutOwnerInfo() const override;
     void initUI() override;
@@ -26,7 +26,7 @@ public:
 /// The pre-screen of a collection stage: Play opens that stage's start popup in its place.
 class ClubShowLayer : public ScreenLayer {
 public:
-    explicit ClubShowLayer(int stageId) : stageId(stageId) {}
+    explicit ClubShowLayer(int stageId_) : stageId(stageId_) {}
     std::string layoutName() const override { return "ClubShowLayer"; }
     const LayoutOwnerInfo& layoutOwnerInfo() const override;
     void initUI() override;

@@ -14,7 +14,7 @@
 class AddCountAni : public ScreenLayer, public TimeLineEffect {
 public:
     /// A popup showing `count` (none: the layout's own text).
-    explicit AddCountAni(std::optional<int> count = std::nullopt) : count(count) {}
+    explicit AddCountAni(std::optional<int> count_ = std::nullopt) : count(count_) {}
 
     std::string layoutName() const override { return "AddCountAni"; }
     /// lb_showNum shows the count when one was given.

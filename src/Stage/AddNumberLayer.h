@@ -17,7 +17,7 @@
 class AddNumberLayer : public ScreenLayer {
 public:
     /// A badge for the piece code (none, or a code outside 1–6: the badge shows nothing).
-    explicit AddNumberLayer(std::optional<int> fruitType = std::nullopt) : fruitType(fruitType) {}
+    explicit AddNumberLayer(std::optional<int> fruitType_ = std::nullopt) : fruitType(fruitType_) {}
 
     std::string layoutName() const override { return "addNumberLayer"; }
     void initUI() override;

@@ -54,6 +54,7 @@ public:
     void SetPropsController(bool enabled) override { propsEnabled = enabled; }
     void updateNumOfTurns(int movesLeft) override { movesShown = movesLeft; }
     void heroModeStart(std::function<void()> func) override;
+    using FruitChessBoxListener::heroModeStart;
     void setNeedMoveHeadFlag() override { needMoveHead = true; }
     void GameFinishTips(FruitChessBox& board) override;
     void GameWin(FruitChessBox&) override { ++wins; }

@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                                                           {"TeachData", "TeachData"}};
                                  return SaveCodec::serializePlain(SaveValue(5.0), names.at(base));
                              }}),
-    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Damage>& tp) { return std::string(tp.param.name); });
 
 // --- the same run twice -------------------------------------------------------------------------
 

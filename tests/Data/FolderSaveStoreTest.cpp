@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         Unreadable{"DanglingSymlink",
                    [](const std::string& p, const std::string&) { fs::create_symlink(p + ".gone", p); },
                    "broken symbolic link"}),
-    [](const ::testing::TestParamInfo<Unreadable>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Unreadable>& tp) { return std::string(tp.param.name); });
 
 TEST_F(FolderSaveStoreTest, AFileWithoutReadPermissionIsKeptAside) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";

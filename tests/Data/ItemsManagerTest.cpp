@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                      205,
                      1,
                      {{-5000, {0, 43200}, 1}, {-4999, {0, 43199}, 0}, {-5000 + 43200, {1, 0}, 1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(ItemsTest, RecoveryCountsWhileTheAppIsClosed) {
     {
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"AddNegative", 101, [](ItemsBase& i) { return i.addCount(-1); }, std::nullopt, 0},
                       ChangeCase{"AddToEmpty", 201, [](ItemsBase& i) { return i.addCount(1); }, 1, 1},
                       ChangeCase{"ReadCount", 101, [](ItemsBase& i) { return i.getCount().count; }, 3, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(ItemsTest, CreditingAfterTheStageCountdownStopsTheClock) {
     auto m = make();
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BuyCase{"CartRecoveredFirst", 203, "GoldCurrency", 1, 43200, false, 1, 2000, 50},
                       BuyCase{"CartEmpty", 203, "GoldCurrency", 1, 60, true, 1, 2000, 38},
                       BuyCase{"WandTooDear", 205, "GoldCurrency", 1, 0, true, 1, 2000, 31}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(ItemsTest, BuyingAgainWhileHeldTakesNothing) {
     auto m = make();
@@ -314,38 +314,38 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ItemsLoadTable,
     ::testing::Values(
         ItemsLoadCase{"Untouched", [](SaveTable&) {}, 101, {3, 0}, 12, false},
-        ItemsLoadCase{"KindMissing", [](SaveTable& t) { t.erase(206); }, 206, {1, 0}, 17, true},
+        ItemsLoadCase{"KindMissing", [](SaveTable& tbl) { tbl.erase(206); }, 206, {1, 0}, 17, true},
         ItemsLoadCase{
-            "FieldMissing", [](SaveTable& t) { t.find(204)->table()->erase("price"); }, 204, {1, 0}, 15, true},
-        ItemsLoadCase{"CountAboveMax", [](SaveTable& t) { setField(t, 101, "count", 40); }, 101, {3, 0}, 12, true},
+            "FieldMissing", [](SaveTable& tbl) { tbl.find(204)->table()->erase("price"); }, 204, {1, 0}, 15, true},
+        ItemsLoadCase{"CountAboveMax", [](SaveTable& tbl) { setField(tbl, 101, "count", 40); }, 101, {3, 0}, 12, true},
         ItemsLoadCase{
-            "PriceOfAnotherKind", [](SaveTable& t) { setField(t, 206, "price", "free"); }, 206, {1, 0}, 17, true},
-        ItemsLoadCase{"PriceZero", [](SaveTable& t) { setField(t, 204, "price", 0); }, 204, {1, 0}, 15, true},
-        ItemsLoadCase{"CountNegative", [](SaveTable& t) { setField(t, 201, "count", -2); }, 201, {0, 0}, 6, true},
+            "PriceOfAnotherKind", [](SaveTable& tbl) { setField(tbl, 206, "price", "free"); }, 206, {1, 0}, 17, true},
+        ItemsLoadCase{"PriceZero", [](SaveTable& tbl) { setField(tbl, 204, "price", 0); }, 204, {1, 0}, 15, true},
+        ItemsLoadCase{"CountNegative", [](SaveTable& tbl) { setField(tbl, 201, "count", -2); }, 201, {0, 0}, 6, true},
         ItemsLoadCase{"ZeroRecoverTime",
-                      [](SaveTable& t) {
-                          setField(t, 203, "recoverTime", 0);
-                          setField(t, 203, "count", 0);
-                          setField(t, 203, "timeStamp", kT0 - 10);
+                      [](SaveTable& tbl) {
+                          setField(tbl, 203, "recoverTime", 0);
+                          setField(tbl, 203, "count", 0);
+                          setField(tbl, 203, "timeStamp", kT0 - 10);
                       },
                       203,
                       {0, 43190},
                       12,
                       true},
         ItemsLoadCase{
-            "EmptyWithClockOff", [](SaveTable& t) { setField(t, 102, "count", 0); }, 102, {0, 43200}, 14, true},
+            "EmptyWithClockOff", [](SaveTable& tbl) { setField(tbl, 102, "count", 0); }, 102, {0, 43200}, 14, true},
         ItemsLoadCase{
-            "FullWithClockOn", [](SaveTable& t) { setField(t, 102, "timeStamp", kT0 - 5); }, 102, {1, 0}, 14, true},
+            "FullWithClockOn", [](SaveTable& tbl) { setField(tbl, 102, "timeStamp", kT0 - 5); }, 102, {1, 0}, 14, true},
         ItemsLoadCase{"UnknownKindDropped",
-                      [](SaveTable& t) {
-                          t.set(999, SaveTable{{"type", 999}, {"count", 5}});
+                      [](SaveTable& tbl) {
+                          tbl.set(999, SaveTable{{"type", 999}, {"count", 5}});
                       },
                       205,
                       {1, 0},
                       19,
                       true},
-        ItemsLoadCase{"RecordOfAnotherKind", [](SaveTable& t) { t.set(205, "magic"); }, 205, {1, 0}, 19, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+        ItemsLoadCase{"RecordOfAnotherKind", [](SaveTable& tbl) { tbl.set(205, "magic"); }, 205, {1, 0}, 19, true}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(ItemsTest, AListOfRecordsIsKeyedByTheirOwnType) {
     SaveTable list;

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                           0,
                           {{-3600, {3, 0}, -3600, 0, 1}, {-3599, {3, 599}, -3600, 0, 0}, {-3000, {4, 0}, -3000, 1, 1}}},
                       HeartCase{"ClockBackWhileFullChangesNothing", 5, 0, {{-999999, {5, 0}, kOff, 0, 0}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(PlayerDataTest, HeartsRecoverWhileTheAppIsClosed) {
     {
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Refill, BuyHeartsTable,
                                            BuyCase{"NoHeartsExactly12", 0, 12, BuyHeartsDone, 5, 0},
                                            BuyCase{"Only11Diamonds", 4, 11, BuyHeartsFailed, 4, 11},
                                            BuyCase{"HeartsFull", 5, 50, BuyHeartsFull, 5, 50}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(PlayerDataTest, RefillAnswersMinus200WhenTheRecoveryAlreadyFilledTheHearts) {
     auto p = makeWith(hearts(4, kT0 - 600));
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         BalanceCase{"SubGolds", [](PlayerData& p) { return p.subGolds(50); }, true, 2000, 0, 1},
         BalanceCase{"SubGoldsTooMany", [](PlayerData& p) { return p.subGolds(51); }, false, 2000, 50, 0},
         BalanceCase{"SubGoldsNegative", [](PlayerData& p) { return p.subGolds(-1); }, false, 2000, 50, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 struct PlayerWriteCase {
     const char* name;
@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         0},
         PlayerWriteCase{"SaveChange", 5, 50, [](PlayerData& p) { p.saveChange(); }, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(PlayerDataTest, SoundSwitchesChangedThroughTheLiveRecordPersistOnSave) {
     auto p = make();
@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlayerLoadCase{"MissingHeartsWithTheClockOff", SaveTable{{"playerHeart", 2}, {"timeStamp", 0}},
                        makeInfo(2, 2000, 50, -1)},
         PlayerLoadCase{"FractionalHearts", SaveTable{{"playerHeart", 2.5}}, makeInfo(5, 2000, 50, 0)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(PlayerDataTest, DamagedFilesGiveTheDefaultsWrittenAtOnce) {
     for (const std::string& bytes : {std::string(), std::string("{ not enciphered"), std::string(64, 'x')}) {

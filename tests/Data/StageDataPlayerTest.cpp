@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         WinCase{"MoreThanThreeStarsCountAsThree", {{7, 5, 250, true, 1, 3}, {7, 3, 0, false, 1, 3}}},
         WinCase{"LastStageCanBeWon", {{160, 2, 125, true, 1, 2}}},
         WinCase{"OffTheMapIsRefused", {{0, 3, 0, false, 0, 0}, {161, 1, 0, false, 0, 0}, {-4, 2, 0, false, 0, 0}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(StageProgressTest, ImprovedStageStandsInEveryListItReached) {
     auto p = make();
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {"lastWin", SaveTable{{"serial", 7}, {"stageId", 3}, {"stars", 1}, {"score", 10300},
                                                  {"beans", 100000}, {"hearts", 0}}}},
                  StageProgress{4, {3}, {}, {}, {}}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(StageProgressTest, DamagedOrForeignFilesGiveTheInitialRecordAndTheNextSaveOverwrites) {
     for (const std::string& bytes : {std::string(), std::string("garbage that is no save"), std::string(40, '\xff')}) {

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         CalendarCase{"SameDayNumberNextYearMisses", {2022, 6, 14}, 6, true, {2023, 6, 14}, 1, false, true, true},
         CalendarCase{"ClockSetBackADay", {2023, 6, 15}, 4, true, {2023, 6, 14}, 1, false, true, true},
         CalendarCase{"NeverCountedBefore", {2023, 6, 14}, 0, false, {2023, 6, 14}, 1, false, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(TasksTest, AMissedDayThenTheSameDayThenTheNextDay) {
     auto first = startWith(stored({2023, 6, 10}, 4, true, {2023, 6, 12}), {2023, 6, 12});
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Weeks, WeekTable,
                              WeekCase{"SaturdayOnTheLastDayOfACommonYear", {2022, 12, 31}, 1, 365, {2023, 1, 1}, false},
                              WeekCase{"SameWeekIsKept", {2023, 11, 12}, 0, 322, {2023, 11, 18}, true},
                              WeekCase{"NextWeekRepicks", {2023, 11, 18}, 0, 322, {2023, 11, 19}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(TasksTest, WeeklyPicksCoverEveryRow) {
     std::set<std::string> seen;
@@ -410,20 +410,20 @@ INSTANTIATE_TEST_SUITE_P(
     Files, TaskLoadTable,
     ::testing::Values(
         TaskLoadCase{"OlderFileWithoutTasks",
-                     [](SaveTable& t) {
-                         t.erase("weekTaskList");
-                         t.erase("dailyTask");
+                     [](SaveTable& tbl) {
+                         tbl.erase("weekTaskList");
+                         tbl.erase("dailyTask");
                      },
                      3, 0, 0},
-        TaskLoadCase{"DaysPastEight", [](SaveTable& t) { t.set("days", 40); }, 8, 80, 990},
+        TaskLoadCase{"DaysPastEight", [](SaveTable& tbl) { tbl.set("days", 40); }, 8, 80, 990},
         TaskLoadCase{"DailyProgressPastItsGoal",
-                     [](SaveTable& t) { sub(sub(t, "dailyTask"), "TaskA").set("curNum", 500); }, 3, 100, 990},
-        TaskLoadCase{"WeeklyOfUnknownKind", [](SaveTable& t) { sub(t, "weekTaskList").set("taskType", "Dance"); }, 3,
+                     [](SaveTable& tbl) { sub(sub(tbl, "dailyTask"), "TaskA").set("curNum", 500); }, 3, 100, 990},
+        TaskLoadCase{"WeeklyOfUnknownKind", [](SaveTable& tbl) { sub(tbl, "weekTaskList").set("taskType", "Dance"); }, 3,
                      80, 0},
-        TaskLoadCase{"DailyTaskMissingItsGoal", [](SaveTable& t) { sub(sub(t, "dailyTask"), "TaskB").erase("num"); }, 3,
+        TaskLoadCase{"DailyTaskMissingItsGoal", [](SaveTable& tbl) { sub(sub(tbl, "dailyTask"), "TaskB").erase("num"); }, 3,
                      0, 990},
-        TaskLoadCase{"NegativeProgress", [](SaveTable& t) { sub(t, "weekTaskList").set("curNum", -7); }, 3, 80, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+        TaskLoadCase{"NegativeProgress", [](SaveTable& tbl) { sub(tbl, "weekTaskList").set("curNum", -7); }, 3, 80, 0}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(TasksTest, ReadsThePlainForm) {
     const TaskInfo info = stored({2023, 6, 14}, 2, false, {2023, 6, 14});

@@ -242,33 +242,33 @@ INSTANTIATE_TEST_SUITE_P(
     Writes, TeachWriteTable,
     ::testing::Values(
         TeachWriteCase{"AskForADueStage", nullptr, askTwo, 0, {}},
-        TeachWriteCase{"AskForAStageWithoutTutorial", nullptr, [](TeachDataPlayer& t) { t.getNewPlayerByStageId(7); },
+        TeachWriteCase{"AskForAStageWithoutTutorial", nullptr, [](TeachDataPlayer& tbl) { tbl.getNewPlayerByStageId(7); },
                        0, {}},
-        TeachWriteCase{"AdvanceAStep", askTwo, [](TeachDataPlayer& t) { t.addCurTeachStep(); }, 0, {}},
+        TeachWriteCase{"AdvanceAStep", askTwo, [](TeachDataPlayer& tbl) { tbl.addCurTeachStep(); }, 0, {}},
         TeachWriteCase{"Forwarders", askTwo,
-                       [](TeachDataPlayer& t) {
-                           t.playKong();
-                           t.isMove();
-                           t.getSDIndex();
+                       [](TeachDataPlayer& tbl) {
+                           tbl.playKong();
+                           tbl.isMove();
+                           tbl.getSDIndex();
                        },
                        0, {}},
         TeachWriteCase{"ModeChanges", askTwo,
-                       [](TeachDataPlayer& t) {
-                           t.IsTeachModelFinish();
-                           t.TeachModelComplete();
+                       [](TeachDataPlayer& tbl) {
+                           tbl.IsTeachModelFinish();
+                           tbl.TeachModelComplete();
                        },
                        0, {}},
-        TeachWriteCase{"StageSceneLeft", askTwo, [](TeachDataPlayer& t) { t.stageSceneLeft(); }, 0, {}},
-        TeachWriteCase{"SaveWithoutAChange", nullptr, [](TeachDataPlayer& t) { t.saveChange(); }, 0, {}},
-        TeachWriteCase{"EndBeforeAnyStageWasAsked", nullptr, [](TeachDataPlayer& t) { t.endCurStage(); }, 0, {}},
-        TeachWriteCase{"EndTheAskedStage", askTwo, [](TeachDataPlayer& t) { t.endCurStage(); }, 1, {2}},
+        TeachWriteCase{"StageSceneLeft", askTwo, [](TeachDataPlayer& tbl) { tbl.stageSceneLeft(); }, 0, {}},
+        TeachWriteCase{"SaveWithoutAChange", nullptr, [](TeachDataPlayer& tbl) { tbl.saveChange(); }, 0, {}},
+        TeachWriteCase{"EndBeforeAnyStageWasAsked", nullptr, [](TeachDataPlayer& tbl) { tbl.endCurStage(); }, 0, {}},
+        TeachWriteCase{"EndTheAskedStage", askTwo, [](TeachDataPlayer& tbl) { tbl.endCurStage(); }, 1, {2}},
         TeachWriteCase{"EndAnAlreadyFinishedStageAgain",
-                       [](TeachDataPlayer& t) {
-                           t.getNewPlayerByStageId(2);
-                           t.endCurStage();
+                       [](TeachDataPlayer& tbl) {
+                           tbl.getNewPlayerByStageId(2);
+                           tbl.endCurStage();
                        },
-                       [](TeachDataPlayer& t) { t.endCurStage(); }, 0, {2}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                       [](TeachDataPlayer& tbl) { tbl.endCurStage(); }, 0, {2}}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 struct TeachLoadCase {
     const char* name;
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TeachLoadCase{"ListOutOfOrder", ids({12, 3}), {3, 12}, true},
                       TeachLoadCase{"JunkValues", SaveTable{{1, 1}, {"x", "y"}, {2, -4}, {3, 2.5}}, {1}, true},
                       TeachLoadCase{"Empty", SaveTable{}, {}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(TeachTest, DamagedFilesGiveTheEmptySetWrittenAtOnce) {
     for (const std::string& bytes : {std::string(), std::string("TeachData"), std::string(24, '\x11')}) {

@@ -149,7 +149,7 @@ private:
 /// A sprite that remembers what was done to it.
 class RecordingSprite final : public PieceSprite {
 public:
-    explicit RecordingSprite(std::string frame) : frame(std::move(frame)) {}
+    explicit RecordingSprite(std::string frame_) : frame(std::move(frame_)) {}
     void setFrame(const std::string& f) override { frame = f; }
     void setPosition(float px, float py) override { x = px, y = py; }
     void setVisible(bool v) override { visible = v; }

@@ -69,7 +69,7 @@ TEST_P(HintTable, ListsTheHintsInScanOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScanRules, HintTable, ::testing::ValuesIn(kHintCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(CheckEliminable, GridTakesKindsAndZeroesWhatCannotMove) {
     const CellArray cells = makeCells({"9 # - F P * 702 .", E, E, E, E, E, E, E});

@@ -237,7 +237,7 @@ TEST_P(DropTable, RecordsPathsSpawnsAndOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EdgeBoards, DropTable, ::testing::ValuesIn(kDropCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // --- harvest and melting ----------------------------------------------------------------------
 

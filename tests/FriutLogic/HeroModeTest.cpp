@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, FlyerHeading,
                                            HeadingCase{"StraightUp", 0, 10, 0}, HeadingCase{"Right", 10, 0, 90},
                                            HeadingCase{"StraightDown", 0, -10, 180}, HeadingCase{"Left", -10, 0, -90},
                                            HeadingCase{"SamePoint", 0, 0, 180}),
-                         [](const ::testing::TestParamInfo<HeadingCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HeadingCase>& tp) { return std::string(tp.param.name); });
 
 TEST_F(HeroSceneTest, FlightArrivesAtTheTargetCallsOnceAndGoesSoonAfter) {
     int calls = 0;
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LayoutContract{"HeroShowLayer", 1.5, false, {{"2:callBack", 1.5}}},
                       LayoutContract{"herofly", 0.24, true, {{"2:callBack", 0.24}}},
                       LayoutContract{"jia", 0.4, false, {{"2:callBack1", 0.15}, {"2:callBack", 0.4}}}),
-    [](const ::testing::TestParamInfo<LayoutContract>& info) { return std::string(info.param.file); });
+    [](const ::testing::TestParamInfo<LayoutContract>& tp) { return std::string(tp.param.file); });
 
 TEST_F(HeroSceneTest, LayoutsAskForFramesThatExist) {
     for (const char* frame : {"hero_banner.png", "hero_fly.png", "hero_boom.png", "particle_star.png"})
@@ -410,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return all;
                   }(),
                   0, {}}),
-    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BlockCase>& tp) { return std::string(tp.param.name); });
 
 TEST(HeroOutline, WithoutCellsBlocksAreReadFromTheOutlineData) {
     const CellArray cells = boardWithBlocks({27, 28});

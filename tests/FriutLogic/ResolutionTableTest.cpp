@@ -134,6 +134,6 @@ TEST_P(ResolutionTable, ListsCountsAndBadgesOfTheSwapsFirstPass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SwappedPairs, ResolutionTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

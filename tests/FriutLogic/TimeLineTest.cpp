@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EmptyCase{"never built: a bomb or prop pass on a new board", false, false, 1},
                       EmptyCase{"played through: a later pass without groups", false, true, 1},
                       EmptyCase{"just emptied, no step yet", true, false, 0}),
-    [](const auto& info) { return std::string(info.param.build ? "Emptied" : info.param.played ? "PlayedThrough" : "NeverBuilt"); });
+    [](const auto& tp) { return std::string(tp.param.build ? "Emptied" : tp.param.played ? "PlayedThrough" : "NeverBuilt"); });
 
 TEST_F(TimeLineFixture, DelayedEntriesStartFromTheStepClock) {
     TimeLineStepPtr w = timeline->addTimeNodeToTimeLineWithNoCallBack();

@@ -97,6 +97,7 @@ public:
     void updateCurrFocusIndex(int cell) override { focus.push_back(cell); }
     void SetPropsController(bool enabled) override { props.push_back(enabled); }
     void updateNumOfTurns(int left) override { turns.push_back(left); }
+    using FruitChessBoxListener::heroModeStart;
     void heroModeStart(std::function<void()> func) override {
         ++heroStarts;
         heroFunc = std::move(func);

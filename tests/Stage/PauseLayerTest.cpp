@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"setEffectsVolume(0.5)", "playEffect(ef_button.mp3, once) -> 1", "setEffectsVolume(0.5)",
                     "setEffectsVolume(0)"}},
         SwitchCase{"EffectsOnIsSilentThenRestoresTheVolume", true, true, false, false, {"setEffectsVolume(0.5)"}}),
-    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SwitchCase>& tp) { return std::string(tp.param.name); });
 
 TEST_F(PauseLayerTest, MusicOffThenOnOnABossStageStopsItAndStartsTheBossTrackAgain) {
     start();

@@ -354,7 +354,7 @@ TEST_P(LayoutBindingTest, Case) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, LayoutBindingTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& tp) { return std::string(tp.param.name); });
 
 // --- owner tables --------------------------------------------------------------------------------
 

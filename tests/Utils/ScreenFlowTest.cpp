@@ -199,8 +199,8 @@ public:
     }
 
     /// What the notice says, and what it calls when it is closed.
-    NoticeLayer(std::string text, std::function<void()> confirmDelegate)
-        : m_text(std::move(text)), confirmDelegate(std::move(confirmDelegate)) {}
+    NoticeLayer(std::string text, std::function<void()> onClose)
+        : m_text(std::move(text)), confirmDelegate(std::move(onClose)) {}
 
     void initUI() override {
         lb_text->setString(m_text);

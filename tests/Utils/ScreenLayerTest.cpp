@@ -111,15 +111,15 @@ TEST_P(CreateLayerHooks, RunInTheirOrderAroundTheLoad) {
 const std::string kBound = "layer, title \"Screen\", playing intro, timers 0";
 INSTANTIATE_TEST_SUITE_P(Screens, CreateLayerHooks,
                          ::testing::Values(HookCase{"EveryHookOverridden",
-                                                    [](Trace* t) { return std::make_shared<HookScreen>(t); },
+                                                    [](Trace* out) { return std::make_shared<HookScreen>(out); },
                                                     {"initVarsPre no layer, no title, timers 0",
                                                      "preloadResources no layer, no title, timers 0",
                                                      "initBeforeCreateLayer no layer, no title, timers 0",
                                                      "initUI " + kBound, "initAfterCreateLayer " + kBound}},
                                            HookCase{"OnlyInitUIOverridden",
-                                                    [](Trace* t) { return std::make_shared<InitOnlyScreen>(t); },
+                                                    [](Trace* out) { return std::make_shared<InitOnlyScreen>(out); },
                                                     {"initUI " + kBound}}),
-                         [](const ::testing::TestParamInfo<HookCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HookCase>& tp) { return std::string(tp.param.name); });
 
 TEST_F(ScreenLayerTest, LayoutThatDoesNotLoadStopsBeforeInitUI) {
     auto screen = std::make_shared<HookScreen>(&trace, "no_such_layout");
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      parent->removeAllChildren(true);
                                  },
                                  {"deleteResources", "onExit"}}),
-    [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<NoticeCase>& tp) { return std::string(tp.param.name); });
 
 // --- touches -----------------------------------------------------------------------------------------
 

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadReward{"TextWithALeadingBlank", gemsRewardFromText(" 5"), "not a number"},
                       BadReward{"Null", nullptr, "not a number"}, BadReward{"Bool", true, "not a number"},
                       BadReward{"List", nlohmann::json::array({5}), "not a number"}),
-    [](const ::testing::TestParamInfo<BadReward>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<BadReward>& tp) { return std::string(tp.param.label); });
 
 TEST_F(ShareKitMangerTest, NotFiniteNumbersAreRefused) {
     for (double d : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"StopIgnoresSwitches", true, false, false, stopMusic, {"stopMusic()"}},
         GateCase{"MuteIgnoresSwitches", true, false, false, muteEffects, {"setEffectsVolume(0)"}},
         GateCase{"DefaultMusicVolume", true, false, false, defaultMusicVolume, {"setMusicVolume(0.5)"}}),
-    [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<GateCase>& tp) { return std::string(tp.param.label); });
 
 TEST(SoundEffects, AnswerTheirIdOrNothingWhenOff) {
     auto backend = std::make_shared<engine::NullAudioBackend>();

@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"noParticle", Kind::Particle, "nothing.plist", false},
                       ResolveCase{"sound", Kind::Sound, "ef_button.mp3", true},
                       ResolveCase{"noSound", Kind::Sound, "ef_nothing.mp3", false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& tp) { return std::string(tp.param.label); });
 
 struct LiteralCase {
     const char* label;
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralCase{"charLiteralQuote", "char q = '\"'; f(\"c.png\");", {"c.png"}},
         LiteralCase{"digitSeparator", "int n = 1'000; f(\"d.png\");", {"d.png"}},
         LiteralCase{"raw", "auto j = R\"x(\"e.png\")x\";", {"\"e.png\""}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& tp) { return std::string(tp.param.label); });
 
 // --- the names the game uses ------------------------------------------------------------------
 
@@ -460,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
         StripCase{"medium", "shuzi_32.png", 32, 56, "0123456789:;"},
         // Win-screen percent and start-popup amounts.
         StripCase{"large", "shuzi_47.png", 47, 66, "0123456789"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& tp) { return std::string(tp.param.label); });
 
 // --- the stage-number font on its buttons --------------------------------------------------------
 

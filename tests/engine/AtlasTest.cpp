@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{"negative",
                                 R"({"image":"a.png","frames":{"index_test_a.png":{"x":-4,"y":0,"w":1,"h":1}}})",
                                 "index_test_a.png"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // --- asset lookup ------------------------------------------------------------------------------
 

@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        f.director.touchDispatcher().addListener(thrower, f.node, 0);
                                    },
                                    2}),
-    [](const ::testing::TestParamInfo<ThrowingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ThrowingCase>& tp) { return std::string(tp.param.name); });
 
 TEST(CallbackGuardLoop, AThrowingTouchHandlerThatSwallowsStillCoversWhatIsBelowIt) {
     RecordingHandler handler;

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageCase{"fil", "Tapos na ang antas", "NotoSans-"},
                       LanguageCase{"th", "ผ่านด่านแล้ว", "Thai"},
                       LanguageCase{"vi", "Hoàn thành cấp độ", "NotoSans-"}),
-    [](const auto& info) { return std::string(info.param.lang); });
+    [](const auto& tp) { return std::string(tp.param.lang); });
 
 TEST(FontLocatorTest, ShipsSeventeenLanguagesAndEachHasAFont) {
     const auto& langs = FontLocator::shippedLanguages();
@@ -474,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(
         FntCase{"noChars", "common lineHeight=24 base=20\npage id=0 file=\"p.png\"\n", "char"},
         FntCase{"garbage", std::string("\x89PNG\r\n\x1a\n\x00\x01\xff garbage", 20), "line 1"},
         FntCase{"empty", "", "common"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 class BitmapFontFileTest : public LabelDrawTest {
 protected:

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EffectCase{"yuanquan.plist", 640.f, "", {0.1f, 0.35f, 0.65f, 0.95f}, true},
                       EffectCase{"xingxingfei.plist", 160.f, "", {0.5f, 1.f, 2.f, 4.f}, false},
                       EffectCase{"xingxingfei2.plist", 160.f, "", {0.5f, 1.f, 2.f, 4.f}, false}),
-    [](const auto& info) { return fs::path(info.param.file).stem().string(); });
+    [](const auto& tp) { return fs::path(tp.param.file).stem().string(); });
 
 // --- hero mode: stars along the outline of the board, all in one batch ---------------------------
 

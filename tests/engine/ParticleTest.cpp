@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"badDuration", R"({"maxParticles": 10, "life": 1, "duration": -2})", "\"duration\""},
         BrokenCase{"modeBlockNotObject", R"({"maxParticles": 10, "life": 1, "radialMode": []})", "\"radialMode\""},
         BrokenCase{"blendAsNumber", R"({"maxParticles": 10, "life": 1, "blendAdditive": 1})", "\"blendAdditive\""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 class ParticleFiles : public ::testing::Test {
 protected:
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Emission,
                                            EmissionCase{"duration", 10, 10, 100, 0.5f, 2.f, 5, 5, false},
                                            EmissionCase{"durationDiesOut", 10, 1, 100, 0.5f, 2.f, 5, 0, false},
                                            EmissionCase{"rateFromMaxOverLife", -1, 2, 20, -1, 1.f, 10, 10, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(ParticleSystem, CapFreedByDeathsRefillsWithoutABurst) {
     ParticleConfig c = plain();
@@ -406,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PositionType,
                          ::testing::Values(PlaceCase{"freeStaysInTheWorld", ParticlePositionType::Free, {150, 100}},
                                            PlaceCase{"relativeFollowsTheParent", ParticlePositionType::Relative, {150, 130}},
                                            PlaceCase{"groupedMovesWithTheEmitter", ParticlePositionType::Grouped, {250, 130}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // An emitter that never stops is a decoration: a window draws it at the decoration rate. One that
 // stops is watched to its end at the display's rate.

@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpriteCase{"fadedUpright", "sample_fruit_3.png", 0, 1, 1, false, {255, 255, 255}, 128, {500, 900}},
         SpriteCase{"tintedUpright", "panel.png", 0, 0.5f, 2.f, false, {90, 200, 255}, 255, {320, 400}},
         SpriteCase{"partlyOffScreen", "panel.png", 33, 1, 1, false, {255, 255, 255}, 255, {600, 20}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(FastPathTest, ASkewedQuadFromAStretchedParentMatchesTheTriangleFiller) {
     auto parent = Node::create();
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Turns, QuarterTurnTest,
                                            TurnCase{"threeQuarters", 270, false, false},
                                            TurnCase{"quarterFlippedX", 90, true, false},
                                            TurnCase{"halfFlippedY", 180, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // --- clipping, triangle lists, colour layers -----------------------------------------------------
 

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Clips, ClipTest,
                                                     Rect(200, 200, 100, 60)},
                                            ClipCase{"disjoint", {Rect(0, 0, 100, 100), Rect(300, 300, 50, 50)},
                                                     Rect(0, 0, 0, 0)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // --- sprites ---------------------------------------------------------------------------------
 
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TransformCase{"rotated45", 45, 1, 1, {{0, 0}, {60, -60}, {-60, 60}}, {{100, 100}, {-100, -100}}},
                       TransformCase{"scaled2", 0, 2, 2, {{0, 0}, {200, -130}, {-200, 80}}, {{0, 170}, {250, 0}}},
                       TransformCase{"squashed", 0, 0.5f, 1, {{0, 0}, {50, -60}}, {{70, 0}, {-70, 0}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(RenderTest, RotationIsClockwise) {
     // The button is wide: rotated 30° clockwise its right end dips below the centre line.
@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "no_such_frame_for_render_test.png"},
                       MissingCase{"image", [](const std::string& n) { return Sprite::create(n); },
                                   "images/no_such_image_for_render_test.png"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(RenderTest, EmptySpriteDrawsNothing) {
     auto s = Sprite::create();

@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        {"z3", 0.f, 0, "z2"},
                                    },
                                    {"z0@1", "z1@2", "z2@3", "z3@4"}}),
-    [](const auto& info) { return info.param.label; });
+    [](const auto& tp) { return tp.param.label; });
 
 TEST_F(SchedulerClock, ZeroDelayNeverFiresInsideTheUpdateThatMadeIt) {
     // A one-shot that keeps rescheduling itself with delay 0 would loop forever if re-entrant.
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SchedulerRepeat,
                                            // Due .05 .10 .15 .20 .25 at 30 fps.
                                            RepeatCase{"longerAt30", 0.05f, 30.f, 8, {2, 3, 5, 6, 8}},
                                            RepeatCase{"exactlyTwoFrames", 2.f / 60.f, 60.f, 8, {2, 4, 6, 8}}),
-                         [](const auto& info) { return info.param.label; });
+                         [](const auto& tp) { return tp.param.label; });
 
 TEST_F(SchedulerClock, LongFrameFiresOnceAndMovesTheNextDuePastNow) {
     int calls = 0;
@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         CancelCase{"allInsideACallback",
                    [](Scheduler& s, const std::vector<TimerId>&, const void*) { s.unscheduleAll(); }, false}),
-    [](const auto& info) { return info.param.label; });
+    [](const auto& tp) { return tp.param.label; });
 
 TEST_F(SchedulerClock, CancelBeforeItsFrameAndOwnersReachOnlyTheirTimers) {
     auto mine = std::make_shared<int>(1);
@@ -495,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"half60", 0.5f, 60.f, 0.1f, 12}, ScaleCase{"normal30", 1.f, 30.f, 0.2f, 6},
                       ScaleCase{"double30", 2.f, 30.f, 0.2f, 3}, ScaleCase{"frozen", 0.f, 60.f, 0.1f, -1},
                       ScaleCase{"negativeIsFrozen", -1.f, 60.f, 0.1f, -1}),
-    [](const auto& info) { return info.param.label; });
+    [](const auto& tp) { return tp.param.label; });
 
 TEST_F(SchedulerClock, NegativeOrBrokenStepsDoNotMoveTheClock) {
     s.update(-1.f);

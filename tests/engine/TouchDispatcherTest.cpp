@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"close:began-", "ok:began-", "dialog:began+", "dialog:moved", "dialog:ended"}},
         StackCase{"dialogGoneOnOk", {120, 120}, true, {"map:began+", "map:moved", "map:ended"}},
         StackCase{"dialogGoneElsewhere", {300, 500}, true, {"map:began+", "map:moved", "map:ended"}}),
-    [](const auto& info) { return info.param.label; });
+    [](const auto& tp) { return tp.param.label; });
 
 // --- a handler that closes its own dialog while the touch begins ----------------------------
 
@@ -161,7 +161,7 @@ TEST_P(RemovesOwnAncestor, TouchGoesNowhereFurtherAndNothingMoreReachesIt) {
 INSTANTIATE_TEST_SUITE_P(Table, RemovesOwnAncestor,
                          ::testing::Values(CloseCase{"nodesKept", true, {"button:began+", "button:cancelled"}},
                                            CloseCase{"nodesDestroyed", false, {"button:began+"}}),
-                         [](const auto& info) { return info.param.label; });
+                         [](const auto& tp) { return tp.param.label; });
 
 // --- order of asking ----------------------------------------------------------------------------
 
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A new priority keeps the registration order among equals.
         OrderCase{"reprioritised", {{"a", 5}, {"b", -1}, {"c", 5}, {"d", -1}}, {{"a", -1}}, {"d", "b", "a", "c"}},
         OrderCase{"reprioritisedToFront", {{"a", 0}, {"b", 0}, {"c", 0}}, {{"a", -5}}, {"a", "c", "b"}}),
-    [](const auto& info) { return info.param.label; });
+    [](const auto& tp) { return tp.param.label; });
 
 // --- claims and swallowing --------------------------------------------------------------------
 
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "listenersOfNodeRemoved",
                           [](TouchDispatcher& d, Node::Ptr& n, TouchListener*) { d.removeListenersForNode(n.get()); },
                           {"c:began+"}}),
-    [](const auto& info) { return info.param.label; });
+    [](const auto& tp) { return tp.param.label; });
 
 TEST_F(TouchFixture, ClaimerThatLeftBeforeAMoveIsCancelledOnceThenHearsNothing) {
     auto n = node();
@@ -386,7 +386,7 @@ TEST_P(AddedDuringDispatch, DoesNotGetTheCurrentTouchButTheNextOne) {
 INSTANTIATE_TEST_SUITE_P(Table, AddedDuringDispatch,
                          ::testing::Values(AddCase{"inBegan", "began"}, AddCase{"inMoved", "moved"},
                                            AddCase{"inEnded", "ended"}),
-                         [](const auto& info) { return info.param.label; });
+                         [](const auto& tp) { return tp.param.label; });
 
 TEST_F(TouchFixture, ListenerAddedDuringBeganIsNotAskedLaterInThatSameDispatch) {
     // Registered at the back of the line: a dispatcher that adds at once would ask it now.
@@ -467,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "bToFront",
                                  {"a:began+", "b:began+", "a:moved", "b:moved", "a:ended", "b:ended", "|", "b:began+",
                                   "a:began+", "b:moved", "a:moved", "b:ended", "a:ended"}}),
-    [](const auto& info) { return info.param.label; });
+    [](const auto& tp) { return tp.param.label; });
 
 // --- callbacks that throw -----------------------------------------------------------------------
 

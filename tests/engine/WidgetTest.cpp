@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         TouchPath{"liftJustOutsideTheRim", {{200, 300}, {251, 300}}, false, {"touchDown", "touchUpOutside"}},
         TouchPath{"beganOutside", {{400, 300}, {200, 300}, {200, 300}}, false, {}},
         TouchPath{"cancelled", {{200, 300}, {200, 300}}, true, {"touchDown", "touchCancel"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(ButtonFixture, PressedButtonDarkensItsBackgroundAndRestoresItsOwnTint) {
     auto bg = button->getBackgroundForState(PushButton::State::Normal);
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ButtonOverDialog,
                                            PriorityCase{"wellBelow", -21, true},
                                            PriorityCase{"defaultUnderTheDialog", PushButton::kDefaultTouchPriority, false},
                                            PriorityCase{"above", -9, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(ButtonFixture, PriorityGivenBeforeEnteringIsUsedWhenItEnters) {
     auto b = PushButton::createWithFrames("test_button_bg.png");
@@ -517,7 +517,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BarProgress,
                                            BarCase{"fromTheBottom", {0, 0}, {0, 1}, 30.f, Rect(0, 0, 100, 30)},
                                            BarCase{"fromTheCentre", {0.5f, 0.5f}, {1, 1}, 50.f, Rect(25, 25, 50, 50)},
                                            BarCase{"full", {0, 0}, {1, 0}, 100.f, Rect(0, 0, 100, 100)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(ProgressFixture, DrawsOneCallFromTheSpritesTextureWithBothTints) {
     RecordingRenderer r;
@@ -652,7 +652,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CountUp,
                                            CountCase{"fromNothing", "", 5, 0.2f, "5"},
                                            CountCase{"keepsTheSuffix", "3;", 9, 0.1f, "9;"},
                                            CountCase{"instant", "1", 30, 0.f, "30"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(NumberPulseLabel, WorksOnBitmapFontLabelsAndPulsesBackToItsScale) {
     auto label = BitmapFontLabel::create("10", "fonts/test_font.fnt");

@@ -220,7 +220,7 @@ TEST_P(WindowDrawingTest, TheAcceleratedRendererShowsTheSamePicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, WindowDrawingTest, ::testing::ValuesIn(kScenes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 class WindowChoiceTest : public ::testing::Test {
 protected:
