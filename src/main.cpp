@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     engine::AppSpec spec;
     spec.program = "plovenda";
     spec.title = GameScreen::kTitle;
+    spec.dataFolder = GameScreen::kDataFolder;
     spec.designSize = GameScreen::kDesignSize;
     spec.makeScene = [&game, &saves, options](const engine::RunOptions& run) {
         AppConfig config;

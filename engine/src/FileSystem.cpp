@@ -25,6 +25,7 @@ namespace {
 
 struct State {
     std::string overrideDir;
+    std::string folderName = FileSystem::kDefaultFolderName;
     std::string createdDir;  // the folder last made sure of, so each change is created once
     std::function<bool(FileSystem::WriteStep)> writeHook;
 };
@@ -112,15 +113,25 @@ bool hookAllows(FileSystem::WriteStep step) {
 
 std::string FileSystem::defaultWritableDir() {
     // XDG says a relative XDG_DATA_HOME is to be ignored.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return withSlash(xdg) + "plovenda-farm/";
+    const std::string folder = state().folderName + "/";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return withSlash(xdg) + folder;
     std::string home;
     if (const char* h = std::getenv("HOME"); h && h[0]) {
         home = h;
     } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
         home = pw->pw_dir;
     }
-    if (home.empty()) return "./plovenda-farm/";
-    return withSlash(home) + ".local/share/plovenda-farm/";
+    if (home.empty()) return "./" + folder;
+    return withSlash(home) + ".local/share/" + folder;
+}
+
+void FileSystem::setFolderName(const std::string& name) {
+    // One plain folder name: anything else would move the saves somewhere the user did not choose.
+    if (name.empty() || name.find('/') != std::string::npos || name.front() == '.') {
+        logError("data folder name \"", name, "\" refused; keeping \"", state().folderName, "\"");
+        return;
+    }
+    state().folderName = name;
 }
 
 std::string FileSystem::writableDir() {

@@ -209,6 +209,7 @@ int runApp(int argc, char** argv, const AppSpec& spec) {
     }
 
     // Platform services first: scenes read them while they are built.
+    FileSystem::setFolderName(spec.dataFolder.empty() ? spec.program : spec.dataFolder);
     if (!opts.dataDir.empty()) FileSystem::setWritableDir(opts.dataDir);
     if (!opts.lang.empty()) DeviceLanguage::setOverride(DeviceLanguage::parse(opts.lang));
     if (opts.seed) randomSource().setSeed(*opts.seed);

@@ -11,6 +11,8 @@ namespace GameScreen {
 inline constexpr engine::Size kDesignSize{640.f, 1136.f};
 /// The window's title.
 inline constexpr const char* kTitle = "Plovenda Farm";
+/// The game's folder under the user's data directory (saves, settings, the bridge log).
+inline constexpr const char* kDataFolder = "plovenda-farm";
 
 /// `base` laid out in the game's design area, with the game's title when it names none.
 inline engine::DirectorConfig config(engine::DirectorConfig base = {}) {

@@ -48,6 +48,7 @@ protected:
         setLogSink(nullptr);
         FileSystem::setWriteHook(nullptr);
         FileSystem::setWritableDir("");
+        FileSystem::setFolderName(FileSystem::kDefaultFolderName);
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
@@ -82,6 +83,7 @@ TEST_F(FileSystemTest, WritableDirEndsWithSlashAndIsCreated) {
 }
 
 TEST_F(FileSystemTest, DefaultWritableDirFollowsXdgThenHome) {
+    FileSystem::setFolderName("plovenda-farm");
     struct Case {
         const char* xdg;
         const char* home;
@@ -101,7 +103,20 @@ TEST_F(FileSystemTest, DefaultWritableDirFollowsXdgThenHome) {
     }
 }
 
+TEST_F(FileSystemTest, TheFolderNameIsTheProgramsAndOnlyAPlainName) {
+    ScopedEnv xdg("XDG_DATA_HOME", "/data/xdg");
+    EXPECT_EQ(FileSystem::defaultWritableDir(), std::string("/data/xdg/") + FileSystem::kDefaultFolderName + "/");
+    FileSystem::setFolderName("engine-sample");
+    EXPECT_EQ(FileSystem::defaultWritableDir(), "/data/xdg/engine-sample/");
+    for (const char* bad : {"", "../elsewhere", "a/b", ".hidden"}) {
+        FileSystem::setFolderName(bad);
+        EXPECT_EQ(FileSystem::defaultWritableDir(), "/data/xdg/engine-sample/") << bad;
+    }
+    EXPECT_EQ(count(LogLevel::Error), 4u);
+}
+
 TEST_F(FileSystemTest, EmptyOverrideRestoresTheDefault) {
+    FileSystem::setFolderName("plovenda-farm");
     ScopedEnv xdg("XDG_DATA_HOME", (m_dir + "/xdg").c_str());
     FileSystem::setWritableDir("");
     EXPECT_EQ(FileSystem::writableDir(), m_dir + "/xdg/plovenda-farm/");

@@ -53,9 +53,14 @@ public:
     /// Points in writeFileAtomic where a test can make the write fail, as a crash or a full disk would.
     enum class WriteStep { TempWritten, TempSynced, BeforeRename };
 
-    /// The game's data folder ($XDG_DATA_HOME or ~/.local/share, then "plovenda-farm/"), or the
+    /// The program's data folder ($XDG_DATA_HOME or ~/.local/share, then the folder name), or the
     /// override; always ends with "/". Created on the first call after each change.
     static std::string writableDir();
+    /// Names the program's folder under the user's data directory (runApp sets it from its AppSpec);
+    /// until then it is kDefaultFolderName. A name with a slash or a leading dot is refused (logged).
+    static void setFolderName(const std::string& name);
+    /// The folder name used before a program names its own.
+    static constexpr const char* kDefaultFolderName = "engine-app";
     /// Replaces the writable folder (the binary's --data-dir); an empty string restores the default.
     static void setWritableDir(const std::string& dir);
     /// The default folder from the environment, without creating it.

@@ -70,6 +70,8 @@ std::string runOptionsHelp(const std::string& program);
 struct AppSpec {
     std::string program;  // name shown in messages, e.g. "engine-sample"
     std::string title;    // window title (empty: the program's name)
+    /// The program's folder under the user's data directory (empty: the program's name).
+    std::string dataFolder;
     /// The area the program's scenes are laid out in; the window opens at this size, scaled down
     /// to fit the desktop.
     Size designSize{800.f, 600.f};
