@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Certificates.h"
+#include "DifferentialSupport.h"
 #include "LabGame.h"
 #include "LogCapture.h"
 #include "StageTable.h"
@@ -29,14 +30,7 @@ const std::map<int, Certificate>& certificates() {
     return byId;
 }
 
-const StageTable& table() {
-    static const StageTable t = [] {
-        StageTable loaded;
-        loaded.loadDefault();
-        return loaded;
-    }();
-    return t;
-}
+using differential::table;
 
 constexpr int kShards = 8;
 

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DifferentialSupport.h"
 #include "LabGame.h"
 #include "StageTable.h"
 #include "TeachInfo.h"
@@ -53,14 +54,7 @@ const std::map<int, Measured>& measured() {
     return byId;
 }
 
-const StageTable& table() {
-    static const StageTable t = [] {
-        StageTable loaded;
-        loaded.loadDefault();
-        return loaded;
-    }();
-    return t;
-}
+using differential::table;
 
 bool isTutorial(int id) { return TeachInfo().count(id) != 0; }
 
