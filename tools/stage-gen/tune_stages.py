@@ -445,15 +445,18 @@ def certificate_of(row):
     return None if cert is None else {"seed": cert["seed"], "swaps": cert["swaps"]}
 
 
-def write_results(harness, jobs, log):
-    """Measures the committed table: every bot result the curve check reads, and a certificate."""
+def write_results(harness, jobs, log, only=None, previous=None):
+    """Measures the committed table: every bot result the curve check reads, and a certificate.
+    With `only`, just those stages are played again and the others keep `previous` results."""
     table, _ = gen.build_table()
     recs = {rec["id"]: rec for rec in table}
-    ids = sorted(recs)
+    ids = sorted(recs) if only is None else sorted(only)
     greedy = measure(harness, recs, ids, "greedy", GREEDY_SEEDS, jobs)
     strong = measure(harness, recs, ids, PLANNER, PLANNER_SEEDS, jobs)
-    lesson = measure(harness, recs, sorted(TUTORIALS), "greedy", GREEDY_SEEDS, jobs, tutorial=True)
-    stages, certs = [], []
+    lesson = measure(harness, recs, [sid for sid in ids if sid in TUTORIALS], "greedy", GREEDY_SEEDS, jobs,
+                     tutorial=True)
+    stages = {s["id"]: s for s in (previous or {}).get("stages", [])}
+    certs = {c["id"]: c for c in (previous or {}).get("certificates", [])}
     for sid in ids:
         g, p = greedy[sid], strong[sid]
         entry = {
@@ -466,21 +469,47 @@ def write_results(harness, jobs, log):
         }
         if sid in TUTORIALS:
             entry["lesson"] = {k: lesson[sid][k] for k in ("games", "wins", "winRate", "lessonDone")}
-        stages.append(entry)
+        stages[sid] = entry
         cert = certificate_of(g) or certificate_of(p)
+        certs.pop(sid, None)
         if cert is None:
             log("stage %d: no bot won a game, so it has no certificate" % sid)
             continue
-        certs.append(dict({"id": sid, "fingerprint": g["fingerprint"]}, **cert))
+        certs[sid] = dict({"id": sid, "fingerprint": g["fingerprint"]}, **cert)
     measured = {
         "players": {"greedy": {"seeds": list(GREEDY_SEEDS)}, "strong": {"player": PLANNER, "seeds": list(PLANNER_SEEDS)}},
-        "stages": stages,
+        "stages": [stages[sid] for sid in sorted(stages)],
     }
     with open(MEASURED, "w", encoding="utf-8") as f:
         f.write(format_measured(measured))
     with open(CERTIFICATES, "w", encoding="utf-8") as f:
-        f.write("{\n  \"stages\": [\n" + ",\n".join("    " + json.dumps(c, separators=(",", ":")) for c in certs) + "\n  ]\n}\n")
-    return measured
+        f.write("{\n  \"stages\": [\n" + ",\n".join(
+            "    " + json.dumps(certs[c], separators=(",", ":")) for c in sorted(certs)) + "\n  ]\n}\n")
+    return dict(measured, certificates=[certs[c] for c in sorted(certs)])
+
+
+def violations(measured):
+    """The stages whose stored results break the curve (what tests/Lab/StageCurveTest.cpp checks)."""
+    st = {s["id"]: s for s in measured["stages"]}
+
+    def rate(sid):
+        s = st[sid]
+        return s["lesson"]["winRate"] if "lesson" in s else s["greedy"]["winRate"]
+
+    bad = set()
+    for sid in sorted(st):
+        s = st[sid]
+        g, p = s["greedy"]["winRate"], s["strong"]["winRate"]
+        lo, hi = greedy_band(sid)
+        if (sid <= 20 and (g < 0.85 or (s["greedy"]["wins"] and s["greedy"]["movesShareInWins"] < 0.5))) or \
+                (sid >= 100 and sid not in TUTORIALS and not 0.25 <= g <= 0.6) or p < strong_floor(sid) or \
+                ("lesson" in s and (s["lesson"]["winRate"] < 0.9 or not s["lesson"]["lessonDone"])):
+            bad.add(sid)
+        if sid + 1 in st and sid not in BOSSES and sid + 1 not in BOSSES and abs(rate(sid) - rate(sid + 1)) > 0.35:
+            bad.update({sid, sid + 1} - TUTORIALS or {sid, sid + 1})
+        if sid in BOSSES and any(n in st and rate(sid) >= rate(n) for n in (sid - 1, sid + 1)):
+            bad.add(sid)
+    return sorted(bad)
 
 
 def format_measured(measured):
@@ -525,14 +554,33 @@ def main():
                 lo, _, hi = part.partition("..")
                 ids.extend(range(int(lo), int(hi or lo) + 1))
         knobs = {sid: dict(gen.knob_of(sid)) for sid in range(1, gen.STAGES + 1)}
-        knobs = tune(args.harness, args.jobs, ids, knobs, log)
-        write_knobs(knobs)
-        gen.load_knobs()
-        table, _ = gen.build_table()
-        with open(gen.OUT, "w", encoding="utf-8") as f:
-            f.write(gen.format_table(table))
-        log("wrote the table")
-    write_results(args.harness, args.jobs, log)
+        # Tuning a few stages keeps the others' stored results.
+        measured = None
+        if args.stages and os.path.exists(MEASURED):
+            with open(MEASURED, encoding="utf-8") as f:
+                measured = json.load(f)
+            with open(CERTIFICATES, encoding="utf-8") as f:
+                measured["certificates"] = json.load(f)["stages"]
+        # A pass tunes the stages; the table's results then show what still breaks the curve (the
+        # noise of a few hundred games, or one fix undoing another), and those stages and their
+        # neighbours are tuned again from where they stand.
+        for attempt in range(4):
+            knobs = tune(args.harness, args.jobs, ids, knobs, log)
+            write_knobs(knobs)
+            gen.load_knobs()
+            table, _ = gen.build_table()
+            with open(gen.OUT, "w", encoding="utf-8") as f:
+                f.write(gen.format_table(table))
+            log("wrote the table")
+            measured = write_results(args.harness, args.jobs, log, only=None if measured is None else ids,
+                                     previous=measured)
+            bad = violations(measured)
+            log("pass %d: %d stages off the curve%s" % (attempt + 1, len(bad), (": " + str(bad)) if bad else ""))
+            if not bad:
+                break
+            ids = sorted({n for sid in bad for n in (sid - 1, sid, sid + 1) if 1 <= n <= gen.STAGES})
+    else:
+        write_results(args.harness, args.jobs, log)
     log("wrote %s and %s" % (os.path.relpath(MEASURED, gen.ROOT), os.path.relpath(CERTIFICATES, gen.ROOT)))
     return 0
 
