@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "BoardCode.h"
@@ -33,10 +35,11 @@
 namespace {
 
 constexpr int kSeed = 3;
-// A boss stage is won the moment the boar falls, whatever moves are left.
+// A boss stage is won the moment the boar falls, whatever moves are left (on the seed the test picks,
+// below, this player wins it; the boss bonus level only numbers the count badges).
 constexpr int kWinStage = 10;
 constexpr int kWinBonus = 1;
-// 16 moves, and a target of four flowers that the board grows only when it is played for them.
+// A flower stage: on the seed the test picks (below) this player, playing to lose, runs out of moves.
 constexpr int kLoseStage = 15;
 // The frontier stage, classic: on the seed the test picks (below) this player meets its targets with
 // moves left, so hero mode plays the rest.
@@ -87,9 +90,11 @@ std::pair<int, int> bestSwap(const std::vector<std::pair<std::pair<int, int>, in
     return best.first;
 }
 
-/// The first seed from `from` on which the test's player, played on the simulator (the very game
-/// the binary plays for a seed), meets the stage's targets with moves left and then wins.
-uint64_t seedWonThroughHeroMode(int stageId, uint64_t from) {
+/// The first seed from `from` on which the test's player, played toward its aim on the simulator
+/// (the very game the binary plays for a seed: the table is tuned by play and may change), ends the
+/// stage as `wanted` says.
+uint64_t seedWhere(int stageId, uint64_t from, bool win, const std::function<bool(const BoardSimulator&)>& wanted,
+                   const char* what) {
     StageTable table;
     if (!table.loadDefault()) return from;
     const StageRecord stage = *table.stageInfoForId(stageId);
@@ -98,13 +103,29 @@ uint64_t seedWonThroughHeroMode(int stageId, uint64_t from) {
         while (!sim.isOver()) {
             const auto swaps = scoredSwapsOf(sim.board(), stage);
             if (swaps.empty()) break;
-            const auto [a, b] = bestSwap(swaps, true);
+            const auto [a, b] = bestSwap(swaps, win);
             if (!sim.playSwap(a, b)) break;
         }
-        if (sim.isOver() && sim.outcome() == SimOutcome::Won && sim.heroMode()) return seed;
+        if (sim.isOver() && wanted(sim)) return seed;
     }
-    ADD_FAILURE() << "no seed of stage " << stageId << " is won through hero mode by the test's player";
+    ADD_FAILURE() << "no seed of stage " << stageId << " on which the test's player " << what;
     return from;
+}
+
+uint64_t seedWonThroughHeroMode(int stageId, uint64_t from) {
+    return seedWhere(stageId, from, true,
+                     [](const BoardSimulator& s) { return s.outcome() == SimOutcome::Won && s.heroMode(); },
+                     "wins through hero mode");
+}
+
+uint64_t seedWon(int stageId, uint64_t from) {
+    return seedWhere(stageId, from, true, [](const BoardSimulator& s) { return s.outcome() == SimOutcome::Won; },
+                     "wins");
+}
+
+uint64_t seedLost(int stageId, uint64_t from) {
+    return seedWhere(stageId, from, false, [](const BoardSimulator& s) { return s.outcome() == SimOutcome::Lost; },
+                     "runs out of moves");
 }
 
 class StagePlayScriptTest : public stagescript::ScriptedStageTest {
@@ -168,7 +189,7 @@ protected:
 };
 
 TEST_F(StagePlayScriptTest, AStagePlayedThroughToItsTargetsIsWonAndRecorded) {
-    startAsTheBinary(kWinStage, kWinBonus);
+    ScriptedStageTest::startAsTheBinary(kWinStage, kWinBonus, seedWon(kWinStage, kSeed));
     EXPECT_EQ(m_stage->getBonusCount(), kWinBonus);
     const size_t screensBefore = m_stage->layer->getChildrenCount();
     const int64_t beansBefore = m_app->registry().playerData->getBeans();
@@ -194,7 +215,7 @@ TEST_F(StagePlayScriptTest, AStagePlayedThroughToItsTargetsIsWonAndRecorded) {
 }
 
 TEST_F(StagePlayScriptTest, AStageWhoseMovesRunOutOffersTheContinueScreen) {
-    startAsTheBinary(kLoseStage);
+    ScriptedStageTest::startAsTheBinary(kLoseStage, 0, seedLost(kLoseStage, kSeed));
     const size_t screensBefore = m_stage->layer->getChildrenCount();
     play(Aim::Lose);
     FruitChessBox& board = *m_stage->fruitChessBox;
