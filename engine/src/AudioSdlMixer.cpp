@@ -1,5 +1,7 @@
 // The SDL_mixer backend. Nothing opens the audio device until a sound is played or preloaded, so
-// a run that never makes a sound (tools, most tests) never touches the sound card.
+// a run that never makes a sound (tools, most tests) never touches the sound card. Preloaded
+// effects are decoded on a worker thread, so the game's start does not wait for them; one played
+// before its turn is decoded on the spot.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -11,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Prefetcher.h"
 #include "engine/Audio.h"
 #include "engine/Log.h"
 
@@ -26,6 +29,17 @@ struct ChunkFree {
 struct MusicFree {
     void operator()(Mix_Music* m) const { Mix_FreeMusic(m); }
 };
+
+// An effect decoded from its file, or why not (SDL_mixer's error is kept per thread).
+struct LoadedChunk {
+    Mix_Chunk* chunk = nullptr;
+    std::string error;
+};
+
+LoadedChunk loadChunkFile(const std::string& path) {
+    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    return {chunk, chunk ? std::string() : std::string(Mix_GetError())};
+}
 
 int mixVolume(float v) { return static_cast<int>(std::lround(clampVolume(v) * MIX_MAX_VOLUME)); }
 
@@ -65,7 +79,13 @@ public:
     }
     void setEffectsVolume(float volume) override { m_effectsVolume = clampVolume(volume); }
     float effectsVolume() const override { return m_effectsVolume; }
-    void preloadEffect(const std::string& name) override { loadChunk(name); }
+    void preloadEffect(const std::string& name) override {
+        if (m_chunks.count(name) || m_preloading.count(name) || !ensureOpen()) return;
+        const std::string path = fileOf(name);
+        if (path.empty()) return;
+        m_preloading.emplace(name, path);
+        m_decoder->request(path);
+    }
     void unloadEffect(const std::string& name) override {
         // Mix_FreeChunk halts the channels still playing it.
         m_chunks.erase(name);
@@ -119,6 +139,8 @@ private:
             return false;
         }
         ++g_openBackends;
+        m_decoder = std::make_unique<Prefetcher<LoadedChunk>>(
+            loadChunkFile, [](LoadedChunk& c) { Mix_FreeChunk(c.chunk); }, 1, [] { SDL_TLSCleanup(); });
         Mix_AllocateChannels(kChannels);
         Mix_VolumeMusic(mixVolume(m_musicVolume));
         m_open = true;
@@ -133,6 +155,8 @@ private:
         if (!m_open) return;
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
+        m_decoder.reset();  // what it decoded goes before the device does
+        m_preloading.clear();
         m_chunks.clear();
         m_music.clear();
         Mix_CloseAudio();
@@ -169,11 +193,18 @@ private:
     Mix_Chunk* loadChunk(const std::string& name) {
         if (auto it = m_chunks.find(name); it != m_chunks.end()) return it->second.get();
         if (!ensureOpen()) return nullptr;
-        const std::string path = fileOf(name);
+        std::string path;
+        if (auto it = m_preloading.find(name); it != m_preloading.end()) {
+            path = it->second;
+            m_preloading.erase(it);
+        } else {
+            path = fileOf(name);
+        }
         if (path.empty()) return nullptr;
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        const LoadedChunk loaded = m_decoder->take(path);
+        Mix_Chunk* chunk = loaded.chunk;
         if (!chunk) {
-            warnOnce(name, "cannot load " + path + ": " + Mix_GetError());
+            warnOnce(name, "cannot load " + path + ": " + loaded.error);
             m_missing.insert(name);
             return nullptr;
         }
@@ -198,6 +229,8 @@ private:
 
     SoundResolver m_resolver;
     std::unordered_map<std::string, std::unique_ptr<Mix_Chunk, ChunkFree>> m_chunks;
+    std::unique_ptr<Prefetcher<LoadedChunk>> m_decoder;            // while the device is open
+    std::unordered_map<std::string, std::string> m_preloading;  // effect name → file, being decoded
     std::unordered_map<std::string, std::unique_ptr<Mix_Music, MusicFree>> m_music;
     std::unordered_set<std::string> m_missing;  // names that failed once: not retried, not re-logged
     std::unordered_set<std::string> m_warned;

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <numbers>
 #include <unordered_set>
 
 #include "Damage.h"
+#include "PictureReader.h"
 #include "QuadBlitter.h"
 #include "engine/Log.h"
 
@@ -49,8 +49,6 @@ uint32_t floatBits(float f) {
 
 // More rectangles than this in one frame are joined: each one costs a pass over the draw list.
 constexpr size_t kMaxDamageRects = 16;
-// Pictures read ahead at most at once (each holds its pixels until drawn).
-constexpr size_t kMaxDecoding = 12;
 
 class SdlRenderer final : public Renderer {
 public:
@@ -61,7 +59,8 @@ public:
           m_output(output),
           m_target(output == SdlOutput::Offscreen ? surface : nullptr),
           m_window(window),
-          m_design(design) {
+          m_design(design),
+          m_reader(output != SdlOutput::Accelerated) {
         m_context->renderer = renderer;
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer, m_drawColor.r, m_drawColor.g, m_drawColor.b, m_drawColor.a);
@@ -73,8 +72,6 @@ public:
     }
 
     ~SdlRenderer() override {
-        for (auto& [path, pending] : m_decoding)
-            if (Decoded d = pending.get(); d.surface) SDL_FreeSurface(d.surface);
         m_commands.clear();  // they hold textures, which must go while the SDL renderer is there
         clearTextureCache();
         SDL_Renderer* r = m_context->renderer;
@@ -175,13 +172,7 @@ public:
     TexturePtr loadTexture(const std::string& path) override {
         if (TexturePtr cached = cachedTexture(path)) return cached;
         if (m_failedPaths.count(path)) return nullptr;
-        Decoded picture;
-        if (auto it = m_decoding.find(path); it != m_decoding.end()) {
-            picture = it->second.get();
-            m_decoding.erase(it);
-        } else {
-            picture = decode(path, filler());
-        }
+        ReadPicture picture = m_reader.take(path);
         TexturePtr tex;
         if (!picture.surface) {
             logError("cannot load image '", path, "': ", picture.error);
@@ -198,9 +189,8 @@ public:
     }
 
     void prefetchTexture(const std::string& path) override {
-        if (path.empty() || m_decoding.count(path) || m_failedPaths.count(path) || cachedTexture(path)) return;
-        if (m_decoding.size() >= kMaxDecoding) return;  // the rest loads when first drawn
-        m_decoding.emplace(path, std::async(std::launch::async, decode, path, filler()));
+        if (path.empty() || m_failedPaths.count(path) || cachedTexture(path)) return;
+        m_reader.request(path);
     }
 
     TexturePtr createTexture(int width, int height, const uint8_t* rgba) override {
@@ -579,34 +569,6 @@ private:
         return flushPending(texture, impl, mode);
     }
 
-    // A picture read from a file: for the software renderers its pixels turned into premultiplied
-    // ARGB8888 with packed rows, in place; else as it was read. Made on a worker thread when prefetched, so it touches nothing
-    // of the renderer.
-    struct Decoded {
-        SDL_Surface* surface = nullptr;  // owned by whoever takes it
-        std::string error;
-    };
-
-    static Decoded decode(const std::string& path, bool premultiply) {
-        SDL_Surface* s = IMG_Load(path.c_str());
-        if (!s) return {nullptr, IMG_GetError()};
-        if (!premultiply) return {s, {}};
-        const bool abgr = s->format->format == SDL_PIXELFORMAT_ABGR8888;
-        if (!(abgr || s->format->format == SDL_PIXELFORMAT_ARGB8888) || s->pitch != s->w * 4 ||
-            SDL_MUSTLOCK(s)) {
-            SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(s);
-            if (!argb || argb->pitch != argb->w * 4) {
-                if (argb) SDL_FreeSurface(argb);
-                return {nullptr, std::string("cannot convert it for drawing: ") + SDL_GetError()};
-            }
-            s = argb;
-        }
-        auto* px = static_cast<uint32_t*>(s->pixels);
-        blit::premultiplyRow(px, px, s->w * s->h, abgr);
-        return {s, {}};  // its format field may still say ABGR: only its pixels count from here
-    }
-
     // Takes over a surface of premultiplied ARGB8888 with packed rows.
     TexturePtr fromPremultiplied(SDL_Surface* argb) {
         const int w = argb->w, h = argb->h;
@@ -977,7 +939,7 @@ private:
     bool m_fastPaths = true;
     bool m_software = false;  // drawing happens on the processor
     std::unordered_set<std::string> m_failedPaths;
-    std::unordered_map<std::string, std::future<Decoded>> m_decoding;  // prefetched pictures
+    PictureReader m_reader;  // pictures read ahead
     int m_drawCalls = 0;
     bool m_geometryErrorLogged = false;
     bool m_surfaceErrorLogged = false;

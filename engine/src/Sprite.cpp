@@ -43,13 +43,23 @@ void Sprite::setSpriteFrame(SpriteFramePtr frame) {
     if (m_frame) {
         m_textureRect = Rect(0, 0, m_frame->rect.size.width, m_frame->rect.size.height);
         setContentSize(m_frame->size());
-        // Its picture is read in the background while the screen is being built.
-        if (Director* d = Director::current(); d && d->renderer() && !m_frame->placeholder)
-            d->renderer()->prefetchTexture(m_frame->imagePath);
+        if (isRunning()) prefetchPicture();
     } else {
         m_textureRect = Rect();
         setContentSize(Size());
     }
+}
+
+void Sprite::onEnter() {
+    Node::onEnter();
+    prefetchPicture();
+}
+
+void Sprite::prefetchPicture() const {
+    // A screen's pictures are read in the background while the rest of it is being built; what
+    // is not on the running scene (a screen kept aside, a pool) waits until it is.
+    if (!m_frame || m_frame->placeholder) return;
+    if (Director* d = Director::current(); d && d->renderer()) d->renderer()->prefetchTexture(m_frame->imagePath);
 }
 
 void Sprite::setTextureRect(const Rect& rectInFrame) {

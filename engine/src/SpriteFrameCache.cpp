@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -35,6 +36,24 @@ bool readInt(const nlohmann::json& o, const char* key, float& out) {
     const double v = it->get<double>();
     if (!(v >= 0.0 && v <= 1e6)) return false;
     out = static_cast<float>(v);
+    return true;
+}
+
+// The size a PNG file's header gives (its first chunk, IHDR, holds width and height); false when
+// the file is no PNG or its header is broken.
+bool pngSize(const std::string& path, int& width, int& height) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char b[24];
+    if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return false;
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (std::memcmp(b, kSignature, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
+    auto word = [&](int at) {
+        return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
+    };
+    const uint32_t w = word(16), h = word(20);
+    if (w == 0 || h == 0 || w > 16384 || h > 16384) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
     return true;
 }
 
@@ -201,17 +220,25 @@ SpriteFramePtr SpriteFrameCache::imageFrame(const std::string& imageName) {
         reportMissing("image", imageName);
         return placeholder();
     }
-    SDL_Surface* s = IMG_Load(path->string().c_str());
-    if (!s) {
-        if (m_reported.insert("image:" + imageName).second)
-            logError("cannot read image '", path->string(), "': ", IMG_GetError(), "; drawing a placeholder");
-        return placeholder();
+    // A frame needs the picture's size only: a PNG says it in its header, so the picture itself is
+    // decoded once, when it is first drawn (by then read ahead on a worker). A file whose pixels
+    // turn out broken draws the placeholder over that size, logged when it is loaded.
+    int w = 0, h = 0;
+    if (!pngSize(path->string(), w, h)) {
+        SDL_Surface* s = IMG_Load(path->string().c_str());
+        if (!s) {
+            if (m_reported.insert("image:" + imageName).second)
+                logError("cannot read image '", path->string(), "': ", IMG_GetError(), "; drawing a placeholder");
+            return placeholder();
+        }
+        w = s->w;
+        h = s->h;
+        SDL_FreeSurface(s);
     }
     auto f = std::make_shared<SpriteFrame>();
     f->name = imageName;
     f->imagePath = path->string();
-    f->rect = Rect(0, 0, static_cast<float>(s->w), static_cast<float>(s->h));
-    SDL_FreeSurface(s);
+    f->rect = Rect(0, 0, static_cast<float>(w), static_cast<float>(h));
     m_imageFrames[imageName] = f;
     return f;
 }

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 #include <unistd.h>
 
@@ -284,6 +286,34 @@ TEST_F(RenderTest, SpriteFromWholeImageFile) {
               100);
 }
 
+// A whole image's size comes from its file's header; its pixels are read when it is drawn. A file
+// whose header reads but whose pixels are broken draws the checker over that size, said once.
+TEST_F(RenderTest, AnImageWithABrokenBodyDrawsTheCheckerOverItsHeadersSize) {
+    auto good = assets::find("sheets/sample.png");
+    ASSERT_TRUE(good);
+    std::ifstream in(good->string(), std::ios::binary);
+    std::string head(33, '\0');  // signature and IHDR
+    ASSERT_TRUE(in.read(head.data(), 33));
+    const auto broken = std::filesystem::temp_directory_path() / ("broken_body_" + std::to_string(::getpid()) + ".png");
+    std::ofstream(broken, std::ios::binary) << head << std::string(200, '\0');  // no valid chunk follows
+    TexturePtr real = renderer->loadTexture(good->string());
+    ASSERT_TRUE(real);
+    LogCapture log;
+    auto s = Sprite::create(broken.string());
+    EXPECT_EQ(s->getContentSize(), real->size()) << "the header's size";
+    s->setAnchorPoint({0, 0});
+    s->setPosition(100, 100);
+    root->addChild(s);
+    Image img = frame({0, 0, 255, 255});
+    // The checker's four cells a row, stretched over the box: black, then magenta.
+    const Size box = s->getContentSize();
+    EXPECT_PRED2(same, at(img, 100 + box.width / 8, 104), kBlack);
+    EXPECT_PRED2(same, at(img, 100 + box.width * 3 / 8, 104), (Color4B{255, 0, 255, 255}));
+    frame({0, 0, 255, 255});
+    EXPECT_EQ(log.count(broken.filename().string()), 1) << log.all();
+    std::filesystem::remove(broken);
+}
+
 struct MissingCase {
     const char* name;
     std::function<Sprite::Ptr(const std::string&)> make;
@@ -397,6 +427,42 @@ TEST_F(RenderTest, TexturesAreCachedByPathAndBadFilesLogOnce) {
     EXPECT_EQ(renderer->loadTexture("/nonexistent/picture.png"), nullptr);
     EXPECT_EQ(renderer->loadTexture("/nonexistent/picture.png"), nullptr);
     EXPECT_EQ(log.count("picture.png"), 1) << log.all();
+}
+
+// Pictures read ahead on the workers are the very pictures read on the spot; a bad one is still
+// reported once, when it is wanted; pictures nobody took go with the renderer.
+TEST_F(RenderTest, PicturesReadAheadDrawAsPicturesReadWhenWanted) {
+    namespace fs = std::filesystem;
+    auto sheet = assets::find("sheets/sample.png");
+    ASSERT_TRUE(sheet);
+    auto ahead = Renderer::createHeadless(640, 1136, engine_test::kDesignSize);
+    LogCapture log;
+    ahead->prefetchTexture(sheet->string());
+    ahead->prefetchTexture(sheet->string());  // asked twice: read once
+    ahead->prefetchTexture("/nonexistent/ahead.png");
+    TexturePtr early = ahead->loadTexture(sheet->string());
+    TexturePtr onTheSpot = renderer->loadTexture(sheet->string());
+    ASSERT_TRUE(early && onTheSpot);
+    EXPECT_EQ(early, ahead->loadTexture(sheet->string())) << "then cached like any other";
+    EXPECT_EQ(log.count("ahead.png"), 0) << "nothing is said before it is wanted";
+    EXPECT_EQ(ahead->loadTexture("/nonexistent/ahead.png"), nullptr);
+    EXPECT_EQ(ahead->loadTexture("/nonexistent/ahead.png"), nullptr);
+    EXPECT_EQ(log.count("ahead.png"), 1) << log.all();
+    const Vertex corners[4] = {{{100, 100}, {255, 255, 255, 255}, {0, 1}},
+                               {{500, 100}, {255, 255, 255, 255}, {1, 1}},
+                               {{500, 600}, {255, 255, 255, 255}, {1, 0}},
+                               {{100, 600}, {255, 255, 255, 255}, {0, 0}}};
+    auto picture = [&corners](Renderer& r, const Texture* t) {
+        r.beginFrame({0, 0, 0, 255});
+        r.drawQuad(t, corners);
+        r.endFrame();
+        return r.readPixels().rgba;
+    };
+    EXPECT_EQ(picture(*ahead, early.get()), picture(*renderer, onTheSpot.get()));
+    // Every cooked image asked for and none taken: the renderer frees them as it goes.
+    for (const auto& e : fs::directory_iterator(assets::cookedDir() / "images"))
+        ahead->prefetchTexture(e.path().string());
+    ahead.reset();
 }
 
 TEST_F(RenderTest, CreatedTextureKeepsItsPixels) {

@@ -64,9 +64,9 @@ struct DirectorConfig {
     bool allowHiddenWindow = false;
     /// Windowed: how the window draws (Renderer.h).
     WindowDrawing windowDrawing = WindowDrawing::Automatic;
-    /// Windowed: frames per second while only decorations move. Below 1 / maxDt decorations run
-    /// slow (each step is clamped to maxDt).
-    float decorationFps = 20.f;
+    /// Windowed: frames per second while only decorations move (15: the fewest at which a step
+    /// is not clamped by maxDt).
+    float decorationFps = 15.f;
 };
 
 /// Frame-time statistics kept for --stats and benchmarks.

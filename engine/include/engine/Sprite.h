@@ -54,12 +54,16 @@ public:
 
     /// One quad over the content box with the frame's picture, tint and opacity.
     void draw(Renderer& renderer, const Affine& toWorld, const DrawState& state) override;
+    /// Joining the running scene, the renderer starts reading the frame's picture.
+    void onEnter() override;
 
     /// Texture of the current picture and the texture coordinates of the shown part
     /// (u0, v0 top-left; u1, v1 bottom-right, flips applied); false when there is nothing to draw.
     bool pictureFor(Renderer& renderer, TexturePtr& texture, float& u0, float& v0, float& u1, float& v1) const;
 
 private:
+    /// Asks the current renderer to read the frame's picture ahead.
+    void prefetchPicture() const;
     SpriteFramePtr m_frame;
     // The last texture drawn with, so a frame does not look its texture up by path every draw.
     mutable std::weak_ptr<Texture> m_texture;
