@@ -9,6 +9,7 @@ PLOVENDA_PACKAGES=(
     libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev
     nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
     fonts-noto-core fonts-noto-cjk fonts-noto-ui-core
+    xvfb  # an X server of its own for the tests' window run and the windowed benchmark
 )
 
 missing=()

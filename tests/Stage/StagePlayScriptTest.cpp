@@ -44,6 +44,8 @@ constexpr int kLoseStage = 15;
 // The frontier stage, classic: on the seed the test picks (below) this player meets its targets with
 // moves left, so hero mode plays the rest.
 constexpr int kHeroStage = 1;
+// Classic, with stones and targets of flowers and fruit: a swap there sets off a whole cascade.
+constexpr int kCascadeStage = 16;
 
 /// Every swap of `board` that makes a line, scored by the units of unmet targets its lines hold.
 std::vector<std::pair<std::pair<int, int>, int>> scoredSwapsOf(const BoardModel& board, const StageRecord& stage) {
@@ -251,6 +253,27 @@ TEST_F(StagePlayScriptTest, AClassicStageMetWithMovesLeftPlaysHeroModeToItsLastM
     EXPECT_EQ(m_app->registry().playerData->getBeans(), beansBefore + board.storedWin()->reward) << "paid once";
     writeScript("hero", m_frame);
     expectEverySoundResolves();
+}
+
+// One swap on a classic stage with obstacles, made a second after the board first takes touches,
+// and its cascade to rest: the windowed benchmark measures what this turn costs the processor.
+TEST_F(StagePlayScriptTest, OneSwapOnAClassicStageCostsAMoveAndTheBoardComesToRest) {
+    startAsTheBinary(kCascadeStage);
+    FruitChessBox& board = *m_stage->fruitChessBox;
+    ASSERT_TRUE(settle());
+    for (int i = 0; i < 60; ++i) step();
+    const int movesBefore = board.cb_remainNumberOfTurns;
+    const auto swaps = scoredSwaps();
+    ASSERT_FALSE(swaps.empty());
+    auto best = swaps.front();
+    for (const auto& s : swaps)
+        if (s.second > best.second) best = s;
+    const int swapFrame = m_frame;
+    drag(best.first.first, best.first.second);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(board.cb_remainNumberOfTurns, movesBefore - 1);
+    EXPECT_GT(m_frame - swapFrame, 20) << "a turn that makes a line plays its cascade";
+    writeScript("cascade", m_frame + 60);
 }
 
 TEST_F(StagePlayScriptTest, EverySoundOfSwapsAndOfABombsBlastIsAFileOfTheGame) {
