@@ -1,11 +1,13 @@
 #include "MapDialogs.h"
 
 #include "Constants.h"
+#include "PurchasePropsItemLayer.h"
 #include "engine/Log.h"
 
 MapDialogMakers defaultMapDialogMakers() {
     MapDialogMakers makers;
     // Each dialog module sets its maker here, e.g. makers.taskDaily = [] { ... return layer; };
+    makers.purchasePropsItem = [](const PurchaseRequest& request) { return PurchasePropsItemLayer::make(request); };
     return makers;
 }
 

@@ -37,10 +37,11 @@ check_png() {  # check_png FILE OUTPUT_FILE
     [ -n "$colours" ] || { fail "no screenshot line for $png"; return; }
     [ "$colours" -ge 8 ] || fail "$png has only $colours colours: a blank frame?"
 }
-# make_scripts FILTER: runs the in-process stage runs FILTER of tests_Stage, which write their touch
-# scripts, end times and options to $WORK/scripts; ends the test when they fail.
+# make_scripts FILTER [PROGRAM]: runs the in-process stage runs FILTER of tests_Stage (or of the test
+# program PROGRAM, e.g. tests_Map), which write their touch scripts, end times and options to
+# $WORK/scripts; ends the test when they fail.
 make_scripts() {
-    local tests="$BUILD/tests/tests_Stage"
+    local tests="$BUILD/tests/${2:-tests_Stage}"
     [ -x "$tests" ] || { echo "FAIL: $tests is missing (build the tests)" >&2; exit 1; }
     mkdir -p "$WORK/scripts"
     if ! PLOVENDA_STAGE_SCRIPT_DIR="$WORK/scripts" "$tests" --gtest_filter="$1" >"$WORK/gen.out" 2>&1; then

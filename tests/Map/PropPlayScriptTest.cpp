@@ -1,7 +1,8 @@
 // The props played through real touches on the running game, the way the binary runs with
-// `--stage N --seed S`: the prop buttons, the confirm bar and taps on the board. The stage is the
-// first of the game's table that has dirt ground (so there are dirty fruits for the wand), and the
-// cells are chosen on the live board, so the run follows the table as it is today.
+// `--stage N --seed S` (the title left for the map, then the stage): the prop buttons, the confirm
+// bar, taps on the board, and a used-up prop bought in its purchase dialog. The stage is the first
+// of the game's table that has dirt ground (so there are dirty fruits for the wand), and the cells
+// are chosen on the live board, so the run follows the table as it is today.
 //
 // With PLOVENDA_STAGE_SCRIPT_DIR set, the run also writes its touches (<dir>/props.json), its end
 // time and options, and the saved data it starts from (<dir>/props.data), so the end-to-end test
@@ -16,7 +17,11 @@
 #include "FarmGameMessageLayer.h"
 #include "FruitChessBox.h"
 #include "ItemsManager.h"
-#include "StageScriptSupport.h"
+#include "../Stage/StageScriptSupport.h"
+#include "MapStartup.h"
+#include "PurchasePropsItemLayer.h"
+#include "PurchasePropsItemSuccessLayer.h"
+#include "SettlementWorld.h"
 #include "StageTable.h"
 #include "TeachInfo.h"
 #include "engine/NumberPulseLabel.h"
@@ -76,9 +81,12 @@ protected:
     }
 };
 
-TEST_F(PropPlayScriptTest, ShovelCartAndWandAreUsedAndNoSpendsNothing) {
+TEST_F(PropPlayScriptTest, ShovelCartAndWandAreUsedNoSpendsNothingAndAUsedUpPropIsBought) {
     const int stageId = dirtStage();
     startAsTheBinary(kSeed);
+    // The world map's part of start-up, as the binary has it.
+    StartupParts mapParts;
+    addMapParts(mapParts);
     {
         // Every slot open, and the shovel at its last charge: the saves the binary starts from.
         StageDataPlayer& progress = *m_app->registry().stageDataPlayer;
@@ -87,7 +95,7 @@ TEST_F(PropPlayScriptTest, ShovelCartAndWandAreUsedAndNoSpendsNothing) {
         writeDataFolder("props");
     }
     m_args = "--stage " + std::to_string(stageId) + " --bonus 0 --seed " + std::to_string(kSeed);
-    m_app->director().scheduler().scheduleOnce([stageId] { StageLauncher::startStage(stageId, 0); }, 0.f,
+    m_app->director().scheduler().scheduleOnce([stageId] { startStageFromTitle(stageId, 0); }, 0.f,
                                                std::weak_ptr<const void>(m_app));
     step();
     m_stage = G_testStage();
@@ -132,8 +140,28 @@ TEST_F(PropPlayScriptTest, ShovelCartAndWandAreUsedAndNoSpendsNothing) {
     EXPECT_EQ(charges(Constants::PropsNameFruitAddition), 1);
     EXPECT_EQ(label(kPlusOne), "1");
 
+    // A press on the recovering cart opens its purchase dialog; buying shows the bought count.
+    tap(middleOf(*m_stage->propSlots[kCart].button));
+    engine::Node* stageRoot = m_stage->baseLayer->getParent();
+    const engine::Node::Ptr dialogLayer = stageRoot->getChildByTag(TestStage::kPurchaseDialogTag);
+    ASSERT_TRUE(dialogLayer) << logTail();
+    const auto dialog = std::dynamic_pointer_cast<PurchasePropsItemLayer>(ScreenLayer::ofLayer(*dialogLayer));
+    ASSERT_TRUE(dialog);
+    stepSeconds(0.6f);  // it pops up
+    tap(middleOf(*dialog->tBtn_buy));
+    stepSeconds(0.6f);
+    EXPECT_EQ(charges(Constants::PropsNameClearRow), 1);
+    EXPECT_EQ(m_app->registry().playerData->getGolds(), 50 - 12);
+    EXPECT_EQ(label(kCart), "1");
+    EXPECT_FALSE(m_stage->recoveryTimerOf(m_stage->propSlots[kCart]));
+    std::shared_ptr<PurchasePropsItemSuccessLayer> done;
+    for (const auto& child : stageRoot->getChildren())
+        if (!done) done = std::dynamic_pointer_cast<PurchasePropsItemSuccessLayer>(ScreenLayer::ofLayer(*child));
+    ASSERT_TRUE(done) << "the confirmation stands over the stage";
+    tap(middleOf(*done->tBtn_contiue));
     stepSeconds(0.5f);
     writeScript("props", m_frame);
+    SettlementWorld::install(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "BuyBase.h"
+
+#include "CommonUtils.h"
+#include "Localization.h"
+#include "PurchaseKinds.h"
+#include "SoundUtils.h"
+#include "engine/DeviceLanguage.h"
+#include "engine/Label.h"
+#include "engine/Log.h"
+#include "engine/NumberPulseLabel.h"
+
+const LayoutOwnerInfo& BuyBase::layoutOwnerInfo() const {
+    static const LayoutOwnerInfo info = LayoutOwnerInfo::make<BuyBase>({
+        {"sp_itemStyle", &BuyBase::sp_itemStyle},
+        {"sp_titleInfo", &BuyBase::sp_titleInfo},
+        {"sp_diamond", &BuyBase::sp_diamond},
+        {"lb_description", &BuyBase::lb_description},
+        {"lb_itemCount", &BuyBase::lb_itemCount},
+        {"lb_btnDescription", &BuyBase::lb_btnDescription},
+        {"tBtn_buy", &BuyBase::tBtn_buy},
+        {"tBtn_contiue", &BuyBase::tBtn_contiue},
+        {"tBtn_close", &BuyBase::tBtn_close},
+        {"contiue", &BuyBase::contiue},
+        {"close", &BuyBase::close},
+    });
+    return info;
+}
+
+void BuyBase::initBase() {
+    registTouch(TouchPriority::kPurchase);
+    setTouchPriorityOfFields(TouchPriority::buttonsOf(TouchPriority::kPurchase), "tBtn_");
+    m_untilShown = std::static_pointer_cast<ScreenLayer>(shared_from_this());
+}
+
+void BuyBase::close() {
+    CommonUtils::playEffect(CommonUtils::ef_button);
+    // Removing the layer lets the dialog go: it stays alive until this call is over.
+    const auto keep = shared_from_this();
+    removeSelf();
+}
+
+void BuyBase::contiue() { close(); }
+
+void BuyBase::showKind(int propsType) {
+    const PurchaseKind* kind = purchaseKindOf(propsType);
+    if (!kind) {
+        engine::logWarning(who(), ": prop ", propsType, " is not sold here; the layout's pictures stay");
+        return;
+    }
+    if (sp_itemStyle) {
+        if (kind->iconIsImage)
+            sp_itemStyle->setTexture(std::string(kind->icon));
+        else
+            sp_itemStyle->setFrame(std::string(kind->icon));
+    }
+    if (sp_titleInfo) sp_titleInfo->setFrame(std::string(kind->title));
+}
+
+void BuyBase::setText(const engine::Node::Ptr& label, const std::string& text) {
+    if (!label) return;
+    // A TrueType label draws the player's language only in that language's font.
+    if (auto* ttf = dynamic_cast<engine::Label*>(label.get())) {
+        const std::string_view iso = engine::DeviceLanguage::isoName(Localization::chosenLanguage().value_or(0));
+        if (!iso.empty()) ttf->setLanguage(std::string(iso));
+    }
+    engine::setLabelText(label.get(), text);
+}
+
+engine::DigitLabel::Ptr BuyBase::digitsInPlaceOf(const engine::Node::Ptr& place, const std::string& text) {
+    if (!place) return nullptr;
+    auto digits = engine::DigitLabel::create(text, kDigitStrip, 32, 56, '0');
+    digits->setAnchorPoint({0.5f, 0.5f});
+    digits->setPosition(place->getPosition());
+    if (engine::Node* parent = place->getParent()) parent->addChild(digits, place->getLocalZOrder());
+    place->setVisible(false);
+    return digits;
+}
