@@ -9,7 +9,6 @@
 #include "Localization.h"
 #include "Logging.h"
 #include "Schedulers.h"
-#include "ScreenLayer.h"
 #include "ScriptError.h"
 #include "Settings.h"
 #include "ShareKitManger.h"
@@ -55,9 +54,6 @@ App::~App() {
         if (m_scene && m_director->getRunningScene() == m_scene.get()) m_director->runWithScene(nullptr);
         if (m_alive) m_director->scheduler().unscheduleAllForOwner(m_alive.get());
         if (m_mainLayer) m_mainLayer->removeAllChildren(true);
-        // The map's layer is kept off the root between visits and still holds its screen: clean it
-        // up so the two let each other go.
-        if (m_worldMap && m_worldMap->layer) m_worldMap->layer->cleanup();
     }
     if (m_handlerInstalled) engine::setCallbackErrorHandler(std::move(m_previousHandler));
     if (m_started) {

@@ -215,8 +215,7 @@ public:
     /// from now on. Before that a reward is credited only; the map reads the balance when it is made.
     void setWorldMap(std::shared_ptr<::Map> map, std::shared_ptr<GemsRewardDisplay> display);
     /// The world map's screen that Map::create made for this run, kept to the run's end (null until
-    /// then); the App lets its layer go when the run ends. The registry's `Map` joins only when the
-    /// title screen is left.
+    /// then). The registry's `Map` joins only when the title screen is left.
     std::shared_ptr<ScreenLayer>& worldMap() { return m_worldMap; }
 
     /// Hands an offer-wall reward to the game as the native side does: through GF_CallbackGems,

@@ -579,7 +579,6 @@ TEST_F(TestStageTest, StartingAStageTakesTheKeptMapOffIntactAndCleansUpTheRest) 
     EXPECT_EQ(map->layer->getNumberOfRunningActions(), mapActions) << "the map keeps its actions";
     EXPECT_EQ(ScreenLayer::ofLayer(*map->layer), map);
     EXPECT_TRUE(left.expired()) << "the stage left behind was cleaned up and let go";
-    map->layer->cleanup();  // the kept screen and its layer hold each other until the run ends
 }
 
 TEST_F(TestStageTest, AStageWithoutDefinitionIsNotStarted) {

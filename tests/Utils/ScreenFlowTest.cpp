@@ -106,7 +106,6 @@ TEST_F(ScreenFlowTest, TheNewScreenIsBuiltOnTheEmptiedRoot) {
     EXPECT_TRUE(stillRunning(kept));
     EXPECT_EQ(perUse->getNumberOfRunningActions(), 0u);
     EXPECT_EQ(trace, (Trace{"map exits", "title exits", "title exits", "build sees 0 children", "stage enters"}));
-    kept->cleanup();  // the kept screen and its layer hold each other until the run ends
 }
 
 TEST_F(ScreenFlowTest, ALayerHangingElsewhereMovesIntact) {
