@@ -9,6 +9,7 @@
 #include "PlayerData.h"
 #include "ScreenFlow.h"
 #include "SoundUtils.h"
+#include "StageEndCommon.h"
 #include "engine/Director.h"
 #include "engine/Log.h"
 #include "engine/NumberPulseLabel.h"
@@ -19,10 +20,7 @@ void setText(const engine::Node::Ptr& label, const std::string& text) {
     if (label) engine::setLabelText(label.get(), text);
 }
 
-PlayerData* playerRecord() {
-    App* a = App::current();
-    return a ? a->registry().playerData.get() : nullptr;
-}
+using StageEnd::playerRecord;
 
 std::shared_ptr<ShareKitManger> bridge() {
     App* a = App::current();

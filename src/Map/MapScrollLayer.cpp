@@ -11,6 +11,7 @@
 #include "ScreenFlow.h"
 #include "SoundUtils.h"
 #include "StageDataPlayer.h"
+#include "StageEndCommon.h"
 #include "engine/Actions.h"
 #include "engine/BitmapFontLabel.h"
 #include "engine/Log.h"
@@ -18,15 +19,8 @@
 
 namespace {
 
-StageDataPlayer* stageProgress() {
-    App* a = App::current();
-    return a ? a->registry().stageDataPlayer.get() : nullptr;
-}
-
-PlayerData* playerRecord() {
-    App* a = App::current();
-    return a ? a->registry().playerData.get() : nullptr;
-}
+using StageEnd::playerRecord;
+using StageEnd::stageProgress;
 
 // Stage 1 is blue whatever its mode; every other boss stage red.
 bool redButton(int stageId, const StageDataPlayer& progress) {

@@ -8,6 +8,7 @@
 #include "ScreenFlow.h"
 #include "SoundUtils.h"
 #include "StageDataPlayer.h"
+#include "StageEndCommon.h"
 #include "StageLauncher.h"
 #include "UI.h"
 #include "engine/Log.h"
@@ -15,10 +16,8 @@
 
 namespace {
 
-StageDataPlayer* stageProgress() {
-    App* a = App::current();
-    return a ? a->registry().stageDataPlayer.get() : nullptr;
-}
+using StageEnd::playerRecord;
+using StageEnd::stageProgress;
 
 // The stage number in the big digit strip, anchored at its left middle where the layout's title
 // label stands (which is left as it is).
@@ -248,12 +247,11 @@ void BossBeans::initUI() {
     // 1. The stage number, with no leading zero.
     titleLabel = stageNumberAt(lb_title, std::to_string(stageId), "BossBeans");
     // 2. The prices of the paid levels; a level the beans cannot cover is disabled.
-    App* a = App::current();
-    StageDataPlayer* progress = a ? a->registry().stageDataPlayer.get() : nullptr;
+    StageDataPlayer* progress = stageProgress();
     const auto record = progress ? progress->stageInfoForId(stageId) : std::nullopt;
     const std::vector<SoftCurrencyInfo> prices =
         record ? record->level.gameModeConfiguration.levelSoftCurrencyInfos : std::vector<SoftCurrencyInfo>{};
-    PlayerData* player = a ? a->registry().playerData.get() : nullptr;
+    PlayerData* player = playerRecord();
     const int64_t beans = player ? player->getBeans() : 0;
     const struct {
         size_t row;
@@ -276,8 +274,7 @@ void BossBeans::initUI() {
 
 void BossBeans::pay(std::optional<int64_t> price, int level) {
     if (m_done) return;
-    App* a = App::current();
-    PlayerData* player = a ? a->registry().playerData.get() : nullptr;
+    PlayerData* player = playerRecord();
     // Short of beans: refused without a sound.
     if (!player || !player->subBeans(price)) return;
     if (const auto map = Map::existing()) map->initBeansAndDiamon();

@@ -1,10 +1,10 @@
 #include "StageExtraScreens.h"
 
-#include "App.h"
 #include "Map.h"
 #include "MissionStartLayer.h"
 #include "ScreenFlow.h"
 #include "SoundUtils.h"
+#include "StageEndCommon.h"
 #include "StageDataPlayer.h"
 #include "UI.h"
 
@@ -17,8 +17,7 @@ const LayoutOwnerInfo& MissionFrituList::layoutOwnerInfo() const {
 }
 
 void MissionFrituList::initUI() {
-    App* a = App::current();
-    StageDataPlayer* progress = a ? a->registry().stageDataPlayer.get() : nullptr;
+    StageDataPlayer* progress = StageEnd::stageProgress();
     if (progress && missionspLayer) {
         const std::vector<int> codes = progress->getMissionFriutByStageId(stageId);
         const engine::Size box = missionspLayer->getContentSize();

@@ -1,54 +1,33 @@
-// A whole run for the world-map tests: a headless director, a fresh App on a temporary folder with
-// a set clock, the recording sound backend, the data owners, the stage layer's pools and the map's
-// start-up parts (the title screen first). The map's dialogs are recording fakes; touches go through
+// A whole run for the world-map tests: the stage tests' run (a headless director, a fresh App on a
+// temporary folder with a set clock, the recording sound backend, the data owners, the stage
+// layer's pools, a stage table whose records a test may replace) with the map's start-up parts (the
+// title screen first). The map's dialogs are recording fakes; touches go through
 // the touch dispatcher, so priorities, the scroll view and the buttons take part as in the game.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <atomic>
-#include <filesystem>
-#include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "App.h"
-#include "BoardRandom.h"
-#include "DataStartup.h"
-#include "FolderSaveStore.h"
-#include "FruitFactoryPlayer.h"
-#include "GameScreen.h"
-#include "LogCapture.h"
+#include "../Stage/StageSceneSupport.h"
 #include "Map.h"
 #include "MapScrollLayer.h"
 #include "MapStartup.h"
 #include "MissionStartLayer.h"
-#include "ParticleAnimationPlayer.h"
 #include "PlayerData.h"
 #include "ScreenFlow.h"
 #include "ScreenLayer.h"
 #include "ShareKitManger.h"
-#include "StageDataPlayer.h"
 #include "TaskDataPlayer.h"
-#include "StageStartup.h"
-#include "StageTable.h"
-#include "TestStage.h"
-#include "TopEffectPool.h"
-#include "engine/Audio.h"
-#include "engine/Clock.h"
-#include "engine/Director.h"
 #include "engine/NumberPulseLabel.h"
 #include "engine/TouchDispatcher.h"
 
 namespace maptest {
 
-constexpr float kDt = 1.f / 60.f;
-constexpr int64_t kT0 = 1700000000;
+using stagescene::kDt;
 /// Where the title's play image stands.
 inline const engine::Vec2 kPlayImage{320.f, 300.f};
 
@@ -91,55 +70,14 @@ struct DialogLog {
     }
 };
 
-class MapTest : public ::testing::Test {
+class MapTest : public stagescene::StageSceneTest {
 protected:
-    void SetUp() override {
-        static std::atomic<int> serial{0};
-        m_dir = (std::filesystem::temp_directory_path() /
-                 ("plovenda-map-" + std::to_string(::getpid()) + "-" + std::to_string(serial++)))
-                    .string();
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override {
-        m_app.reset();
-        FruitFactoryPlayer::resetInstance();
-        TopEffectPool::resetInstance();
-        ParticleAnimationPlayer::resetInstance();
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
+    MapTest() { moreParts = addMapParts; }
 
     /// Starts the run with the title screen on the root layer and the map made (not shown), its
     /// dialogs recording. `before` may change the saved progress, hearts and balances first.
     App& start(const std::function<void(App&)>& before = {}) {
-        AppConfig c;
-        c.director = &director;
-        c.dataDir = m_dir;
-        c.clock = clock;
-        c.seed = 42;
-        c.audio = audio;
-        c.language = 0;
-        m_app = std::make_shared<App>(c);
-        StartupParts parts = dataStartupParts();
-        addStageParts(parts);
-        addMapParts(parts);
-        parts.boardRandom = [](App& app) { return std::make_shared<PcgBoardRandom>(app.boardSeed()); };
-        if (!m_replaced.empty()) {
-            const auto replaced = m_replaced;
-            parts.stageDataPlayer = [replaced](App& app) {
-                StageTable base;
-                base.loadDefault();
-                nlohmann::json list = nlohmann::json::array();
-                for (const StageRecord& r : base.records())
-                    list.push_back(stageRecordToJson(replaced.count(r.id) ? replaced.at(r.id) : r));
-                auto table = std::make_shared<StageTable>();
-                table->loadFromJson(list, "test stages");
-                return std::make_shared<StageDataPlayer>(std::make_shared<FolderSaveStore>(app.docPath()),
-                                                         std::shared_ptr<const StageTable>(table));
-            };
-        }
-        m_app->start(parts);
+        StageSceneTest::start(42);
         if (before) before(*m_app);
         // Made ahead of the title's touch (which finds the same map), so its dialogs record.
         map().dialogs.makers() = dialogs.makers();
@@ -152,14 +90,6 @@ protected:
         tap(kPlayImage);
         frames(30);
         return *m_app;
-    }
-
-    /// Puts a changed record over the game's stage of the same id, before start.
-    void replaceStage(const StageRecord& record) { m_replaced[record.id] = record; }
-    static StageRecord stageOfTable(int id) {
-        StageTable table;
-        table.loadDefault();
-        return table.stageInfoForId(id).value();
     }
 
     Map& map() { return *Map::create().map; }
@@ -199,7 +129,8 @@ protected:
         frames(1);
     }
 
-    /// Frames of game time; the wall clock moves with them.
+    /// Frames of game time; the wall clock moves with them (the heart clock reads it). These stand
+    /// in for the stage tests' own, which leave the clock alone.
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
             clock->advance(kDt);
@@ -256,14 +187,7 @@ protected:
         return label ? engine::labelText(label.get()).value_or("<none>") : "<no label>";
     }
 
-    engine::Director director{GameScreen::logicOnly()};
-    std::shared_ptr<engine::FakeClock> clock = std::make_shared<engine::FakeClock>(kT0);
-    std::shared_ptr<engine::NullAudioBackend> audio = std::make_shared<engine::NullAudioBackend>();
-    test_support::LogCapture log;
     DialogLog dialogs;
-    std::shared_ptr<App> m_app;
-    std::string m_dir;
-    std::map<int, StageRecord> m_replaced;
 };
 
 }  // namespace maptest

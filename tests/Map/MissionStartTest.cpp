@@ -40,13 +40,6 @@ protected:
             for (const auto& c : screensOn<BossBeans>(*m->layer)) out.push_back(c);
         return out;
     }
-    void setCharges(int type, int count) {
-        auto item = m_app->registry().itemsManager->getItemByType(type);
-        while (item->getCount().count > count)
-            if (!item->subCount(1)) break;
-        while (item->getCount().count < count)
-            if (!item->addCount(1)) break;
-    }
     void press(const engine::PushButton::Ptr& button) {
         ASSERT_TRUE(button);
         tap(button->getParent()->convertToWorldSpace(button->getPosition()));

@@ -123,6 +123,7 @@ protected:
             };
         }
         parts.boardRandom = [](App& app) { return std::make_shared<PcgBoardRandom>(app.boardSeed()); };
+        if (moreParts) moreParts(parts);
         m_app->start(parts);
         return *m_app;
     }
@@ -162,6 +163,8 @@ protected:
     std::shared_ptr<App> m_app;
     std::string m_dir;
     std::map<int, StageRecord> m_replaced;
+    /// The start-up parts of layers above the stage (the world map's), added by start().
+    std::function<void(StartupParts&)> moreParts;
 };
 
 }  // namespace stagescene
