@@ -1,6 +1,7 @@
 #include "UI.h"
 
 #include "Logging.h"
+#include "engine/Log.h"
 
 namespace UI {
 
@@ -44,5 +45,29 @@ engine::SpriteFramePtr getUISpriteFrame(const std::string& frameName) {
 }
 
 std::string getResFileName(int pieceCode) { return "fruit_type_" + std::to_string(pieceCode) + ".png"; }
+
+SpriteBatchNode::Ptr SpriteBatchNode::create(const std::string& imageFile) {
+    auto node = std::make_shared<SpriteBatchNode>();
+    node->m_image = getUIImageFrame(imageFile);
+    if (!node->m_image || node->m_image->placeholder)
+        engine::logWarning("UI.getUISpriteBatchNode: no image ", imageFile, "; its sprites show the placeholder");
+    return node;
+}
+
+engine::Sprite::Ptr SpriteBatchNode::addSprite(std::optional<engine::Rect> rect) {
+    engine::SpriteFramePtr frame = m_image;
+    if (rect && m_image && !m_image->placeholder) {
+        auto part = std::make_shared<engine::SpriteFrame>(*m_image);
+        part->rect = engine::Rect(m_image->rect.minX() + rect->minX(), m_image->rect.minY() + rect->minY(),
+                                  rect->size.width, rect->size.height);
+        frame = part;
+    }
+    auto sprite = engine::Sprite::create();
+    if (frame) sprite->setSpriteFrame(frame);
+    addChild(sprite);
+    return sprite;
+}
+
+SpriteBatchNode::Ptr getUISpriteBatchNode(const std::string& imageFile) { return SpriteBatchNode::create(imageFile); }
 
 }  // namespace UI

@@ -126,4 +126,24 @@ TEST_F(UITest, MissingImageIsTracedWhenDebuggingAndDrawsThePlaceholder) {
     EXPECT_TRUE(sprite->getSpriteFrame()->placeholder);
 }
 
+TEST_F(UITest, ABatchNodeOfAnImageHandsOutSpritesOfItsParts) {
+    const std::string file = path("sheet.bmp");
+    writeBmp(file, 8, 6);
+    auto batch = UI::getUISpriteBatchNode(file);
+    ASSERT_TRUE(batch && batch->image());
+    EXPECT_FALSE(batch->image()->placeholder);
+    auto whole = batch->addSprite();
+    auto part = batch->addSprite(engine::Rect(2, 1, 4, 3));
+    EXPECT_EQ(batch->getChildrenCount(), 2u);
+    EXPECT_EQ(whole->getParent(), batch.get());
+    EXPECT_FLOAT_EQ(whole->getContentSize().width, 8.f);
+    EXPECT_EQ(part->getSpriteFrame()->imagePath, file);
+    EXPECT_EQ(part->getSpriteFrame()->rect, engine::Rect(2, 1, 4, 3));
+    EXPECT_FLOAT_EQ(part->getContentSize().height, 3.f);
+    // A missing image: a warning, and its sprites show the placeholder.
+    auto missing = UI::getUISpriteBatchNode("no_such_sheet.png");
+    EXPECT_TRUE(m_log.contains("no_such_sheet.png"));
+    EXPECT_TRUE(missing->addSprite(engine::Rect(0, 0, 2, 2))->getSpriteFrame()->placeholder);
+}
+
 }  // namespace
