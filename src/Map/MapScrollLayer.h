@@ -20,6 +20,8 @@
 
 class Map;
 
+// The board and its small nodes are parts of the map, kept for the run: their owners hold them.
+
 /// A star badge over a won stage's button: "ButtonStar2" for two stars, "ButtonStar3" otherwise
 /// (one star shows only its middle star).
 class ButtonStarLayer : public ScreenLayer {
@@ -32,6 +34,8 @@ public:
     std::string layoutName() const override { return starNum == 2 ? "ButtonStar2" : "ButtonStar3"; }
     const LayoutOwnerInfo& layoutOwnerInfo() const override;
     void initUI() override;
+    /// Part of the map, kept for the run: its board holds it, never its layer.
+    bool keptForRun() const override { return true; }
 
     int starNum;
     engine::Sprite::Ptr sp_star1, sp_star3;
@@ -41,6 +45,7 @@ public:
 class ButtonHead : public ScreenLayer {
 public:
     std::string layoutName() const override { return "ButtonHead"; }
+    bool keptForRun() const override { return true; }
 };
 
 /// The flash on the frontier button; its "flash" sequence replays on every map entry.
@@ -48,6 +53,7 @@ class ButtonFlash : public ScreenLayer {
 public:
     std::string layoutName() const override { return "ButtonFlash"; }
     void initUI() override {}
+    bool keptForRun() const override { return true; }
 };
 
 class MapScrollLayer : public ScreenLayer {
@@ -72,6 +78,9 @@ public:
 
     std::string layoutName() const override { return kLayoutName; }
     const LayoutOwnerInfo& layoutOwnerInfo() const override;
+    /// Kept for the run with the map, which holds it; its layer never does (the map's layer is
+    /// taken off between visits without clean-up, so a hold by the layer would never end).
+    bool keptForRun() const override { return true; }
 
     /// Builds the buttons, locks, badges and the head, and listens for star changes.
     void initUI() override;
