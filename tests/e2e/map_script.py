@@ -1,14 +1,13 @@
 #!/usr/bin/env python3
 """Touch scripts for the end-to-end runs through the title, the world map and a stage.
 
-    map_script.py SCENARIO --harness H --assets DIR --seed S --out SCRIPT.json [--frontier F] [--cache DIR]
+    map_script.py SCENARIO --harness H --assets DIR --seed S --out SCRIPT.json [--frontier F]
 
 writes the touch script of SCENARIO and prints the game time by which its last screen stands.
 Where to touch is read from the layouts (assets/layouts), never written down here; the swaps that
-win or lose stage 1 are found at test time with plovenda-harness: its `play` plays whole turns on
-the real turn driver from the same seed the game is given, so the board it reports after each turn
-is the board the game shows. Each turn takes the swap whose resolution (`resolve`) collects the
-most (win) or the least (lose) of the stage's unmet targets.
+win or lose stage 1 are found at test time with plovenda-harness: a bot's certificate for the
+targets (`bot`), played on through hero mode by `play` on the real turn driver from the same seed
+the game is given, which also says how long each turn takes to come to rest.
 
 Scenarios: newplayer (the map), win (stage 1 won, Next), lose (stage 1 lost, Give up), retry
 (stage 1 lost, Retry, Play), boss (a boss stage below the frontier F, bonus level 1 in the chooser).
@@ -108,87 +107,43 @@ def harness(h, *args, stdin=None):
     return r.stdout
 
 
-def stage_record(assets, stage):
-    with open(os.path.join(assets, "stages", "stages.json"), encoding="utf-8") as f:
-        table = json.load(f)
-    for record in table["stages"] if isinstance(table, dict) else table:
-        if record["id"] == stage:
-            return record
-    raise SystemExit("no stage %d in the table" % stage)
+def certificate(h, stage, seed):
+    """The swaps with which a bot meets the stage's targets on the board of `seed`, or None."""
+    for player in ("greedy", "planner"):
+        out = harness(h, "bot", "--stage", str(stage), "--seeds", "%d..%d" % (seed, seed), "--player", player, "--json")
+        lines = [l for l in out.splitlines() if l.startswith("{")]
+        cert = json.loads(lines[-1]).get("certificate") if lines else None
+        if cert and cert.get("seed") == seed:
+            return [tuple(p) for p in cert["swaps"]]
+    return None
 
 
-def play(h, stage, seed, swaps):
-    args = ["play", "--stage", str(stage), "--seed", str(seed), "--times"]
-    for a, b in swaps:
+def swaps_for(h, stage, seed, aim):
+    """Swaps that play the stage to its end on the real turn driver, won (aim "win") or lost
+    ("lose"), each with the game seconds the driver took to bring the board to rest after it
+    (`play --times`). A win is a bot's certificate for the targets, then the first swap that makes a
+    line for the moves hero mode leaves; a loss is the first such swap every turn."""
+    given = []
+    if aim == "win":
+        given = certificate(h, stage, seed)
+        if given is None:
+            raise SystemExit("no bot meets the targets of stage %d on seed %d" % (stage, seed))
+    args = ["play", "--stage", str(stage), "--seed", str(seed), "--times", "--auto", "200"]
+    for a, b in given:
         args += ["--swap", str(a), str(b)]
     out = harness(h, *args).splitlines()
-    # The last grid and the last tally line.
-    grid, tally = [], ""
-    for i, line in enumerate(out):
-        if line.startswith("moves left"):
-            tally = line
-            grid = out[i - 8:i]
-    charged = [l for l in out if l.startswith("turn ")]
-    return grid, tally, charged
-
-
-def unmet(tally):
-    left = {}
-    for kind, got, amount in re.findall(r"(\d+): (\d+)/(\d+)", tally):
-        if int(got) < int(amount):
-            left[int(kind)] = int(amount) - int(got)
-    return left
-
-
-def choose(h, record, grid, tally, aim):
-    board = {"stage": record, "rows": [" ".join(t if t != "504" else "#" for t in row.split()) for row in grid]}
-    moves = json.loads(harness(h, "moves", "--board", "-", stdin=json.dumps(board)))
-    want = unmet(tally)
-    best, best_score = None, None
-    for a, b in moves.get("swaps", []):
-        out = json.loads(harness(h, "resolve", "--board", "-", "--swap", str(a), str(b), stdin=json.dumps(board)))
-        if out.get("swappedBack") or not out.get("charged", True):
-            continue
-        collected = {int(k): v for k, v in out.get("collected", {}).items()}
-        score = sum(min(collected.get(kind, 0), need) for kind, need in want.items())
-        if best is None or (score > best_score if aim == "win" else score < best_score):
-            best, best_score = (a, b), score
-    return best
-
-
-def swaps_for(h, assets, stage, seed, aim, cache=None):
-    """Swaps that play the stage to its end: won (aim "win") or lost ("lose"), each with the game
-    seconds the real driver took to bring the board to rest after it; kept in the cache folder, when
-    one is given, for the next scenario that needs the same ones."""
-    path = os.path.join(cache, "stage%d-seed%d-%s.json" % (stage, seed, aim)) if cache else None
-    if path and os.path.exists(path):
-        with open(path, encoding="utf-8") as f:
-            return [tuple(p) for p in json.load(f)]
-    swaps = search(h, assets, stage, seed, aim)
-    if path:
-        with open(path, "w", encoding="utf-8") as f:
-            json.dump(swaps, f)
-    return swaps
-
-
-def search(h, assets, stage, seed, aim):
-    record = stage_record(assets, stage)
-    swaps = []
-    for _ in range(80):
-        grid, tally, charged = play(h, stage, seed, swaps)
-        if len(charged) != len(swaps) or (charged and "not charged" in charged[-1]):
-            raise SystemExit("the harness refused swap %s" % (swaps[-1],))
-        if "won" in tally or "lost" in tally:
-            wanted = "won" if aim == "win" else "lost"
-            if wanted not in tally:
-                raise SystemExit("stage %d ended %s, not %s: %s" % (stage, tally.split()[-1], wanted, tally))
-            rests = [float(re.search(r"rested after ([0-9.]+) s", line).group(1)) for line in charged]
-            return [(a, b, rest) for (a, b), rest in zip(swaps, rests)]
-        pick = choose(h, record, grid, tally, aim)
-        if not pick:
-            raise SystemExit("no swap makes a line on the board of turn %d" % (len(swaps) + 1))
-        swaps.append(pick)
-    raise SystemExit("stage %d did not end in 80 turns" % stage)
+    turns = []
+    for line in out:
+        m = re.match(r"turn \d+: swap (\d+) (\d+) (charged|not charged) \(rested after ([0-9.]+) s\)", line)
+        if m:
+            if m.group(3) != "charged":
+                raise SystemExit("the harness did not charge %s" % line)
+            turns.append((int(m.group(1)), int(m.group(2)), float(m.group(4))))
+    end = [l for l in out if l.startswith("moves left")][-1]
+    wanted = "won" if aim == "win" else "lost"
+    if not end.endswith(wanted):
+        raise SystemExit("stage %d on seed %d ended otherwise than %s: %s" % (stage, seed, wanted, end))
+    return turns
 
 
 # --- the scenarios ---------------------------------------------------------------------------------
@@ -202,7 +157,6 @@ def main():
     ap.add_argument("--frontier", type=int, default=1)
     ap.add_argument("--boss", type=int, default=10)
     ap.add_argument("--out", required=True)
-    ap.add_argument("--cache", help="a folder that keeps the swaps found for the next scenario")
     a = ap.parse_args()
     L = Layouts(a.assets)
     s = Script()
@@ -235,7 +189,7 @@ def main():
         column, row = (c - 1) % 8 + 1, 8 - (c - 1) // 8
         return (base[0] + (column - 1) * CELL + CELL / 2, base[1] + (row - 1) * CELL + CELL / 2)
 
-    swaps = swaps_for(a.harness, a.assets, 1, a.seed, "win" if a.scenario == "win" else "lose", a.cache)
+    swaps = swaps_for(a.harness, 1, a.seed, "win" if a.scenario == "win" else "lose")
     for k, (x, y, rest) in enumerate(swaps):
         s.drag(t, cell(x), cell(y), "turn %d: swap %d %d" % (k + 1, x, y))
         t += rest + TURN_MARGIN
