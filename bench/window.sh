@@ -81,22 +81,29 @@ args() { cat "$WORK/scripts/$1.args"; }
 endOf() { cat "$WORK/scripts/$1.end"; }
 swapAt=$(grep -o '"t": [0-9.]*' "$WORK/scripts/cascade.json" | awk 'NR == 1 {print $2}')
 
-# --- 1. exec → first drawn frame (ours, stage 16) against exec → window shown (gweled), in turns
+# --- 1. exec → first drawn frame (ours: the title, as a player starts it, and stage 16 opened from
+# the command line) against exec → window shown (gweled), in turns; ratios pair by pair
 echo "start-up, $RUNS runs each" >&2
-ours=() peer=() pairs=()
+title=() stage=() peer=() titlePairs=() stagePairs=()
 for i in $(seq "$RUNS"); do
     # shellcheck disable=SC2046
+    probe start-title --quit-after 1.5 -- $(game start)
+    title+=("$(value start-title 'drawn ms')")
+    # shellcheck disable=SC2046
     probe start-ours --quit-after 1.5 -- $(game start) --stage 16
-    ours+=("$(value start-ours 'drawn ms')")
+    stage+=("$(value start-ours 'drawn ms')")
     if [ -n "$GWELED" ]; then
         probe start-gweled --quit-after 1.5 -- "$GWELED"
         peer+=("$(value start-gweled 'mapped ms')")
-        pairs+=("$(ratio "${ours[-1]}" "${peer[-1]}")")
+        titlePairs+=("$(ratio "${title[-1]}" "${peer[-1]}")")
+        stagePairs+=("$(ratio "${stage[-1]}" "${peer[-1]}")")
     fi
 done
-startOurs=$(printf '%s\n' "${ours[@]}" | median)
+startTitle=$(printf '%s\n' "${title[@]}" | median)
+startOurs=$(printf '%s\n' "${stage[@]}" | median)
 startPeer=$( [ ${#peer[@]} -gt 0 ] && printf '%s\n' "${peer[@]}" | median || echo "-")
-startRatio=$( [ ${#pairs[@]} -gt 0 ] && printf '%s\n' "${pairs[@]}" | median || echo "-")
+titleRatio=$( [ ${#titlePairs[@]} -gt 0 ] && printf '%s\n' "${titlePairs[@]}" | median || echo "-")
+startRatio=$( [ ${#stagePairs[@]} -gt 0 ] && printf '%s\n' "${stagePairs[@]}" | median || echo "-")
 
 # --- 2. a swap on stage 16 and its cascade: 3 s of processor time from the swap, peak memory ----
 echo "stage-16 cascade" >&2
@@ -212,7 +219,8 @@ cat <<EOF
 
 | Figure | Goal | Plovenda | gweled | kdiamond |
 |---|---|---|---|---|
-| exec → first drawn frame, stage 16 (median of $RUNS), ms | ≤ 1.5 × gweled's exec → window shown | $startOurs (× $startRatio) | $startPeer (window shown) | |
+| exec → first drawn frame, the title (median of $RUNS), ms | ≤ 1.5 × gweled's exec → window shown | $startTitle (× $titleRatio) | $startPeer (window shown) | |
+| exec → first drawn frame, --stage 16 (title and map built first), ms | ≤ 1.5 × gweled's | $startOurs (× $startRatio) | | |
 | CPU over 3 s from a stage-16 swap, % of a core | ≤ 20 | $(cpu cascade "$from") (accelerated/llvmpipe: $(cpu cascade-gl "$from")) | $gweledSwap (a drag) | $kdiamondSwap (a drag) |
 | boss-stage-10 win, frame ms p50 / p90 / p99 / max | p50 ≤ 3, none over 16.7 but the first (≤ 50) | $p50 / $p90 / $p99 / $pmax; over 16.7: $slow of $drawnFrames; first $firstFrame | | |
 | idle, title at rest (decorations running), % | ≤ 3 | $idleTitle | $idleGweled (menu) | |

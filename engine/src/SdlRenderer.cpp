@@ -302,7 +302,8 @@ public:
 private:
     // One recorded draw call of a software frame.
     struct Command {
-        TexturePtr texture;  // held until the frame is drawn
+        const Texture* texture = nullptr;
+        TexturePtr holder;  // keeps a shared texture alive until the frame is drawn
         BlendMode blend = BlendMode::Normal;
         PixelRect clip;
         size_t firstVertex = 0;
@@ -340,7 +341,8 @@ private:
     // Software frames are drawn when they end: only then is it known what changed since the last.
     void record(const Texture* texture, const Vertex* vertices, int vertexCount, const int* indices, int count) {
         Command c;
-        if (texture) c.texture = std::const_pointer_cast<Texture>(texture->shared_from_this());
+        c.texture = texture;
+        if (texture) c.holder = std::const_pointer_cast<Texture>(texture->weak_from_this().lock());
         c.blend = blendMode();
         c.clip = currentClip();
         c.firstVertex = m_frameVertices.size();
@@ -458,7 +460,7 @@ private:
             m_activeClip = fromDamage(damage::intersect(toDamage(c.clip), region));
             setSdlClip(m_activeClip);
             Texture::Impl* impl = c.texture ? c.texture->impl() : nullptr;
-            drawGeometry(c.texture.get(), impl, m_frameVertices.data() + c.firstVertex, c.vertexCount,
+            drawGeometry(c.texture, impl, m_frameVertices.data() + c.firstVertex, c.vertexCount,
                          m_frameIndices.data() + c.firstIndex, c.indexCount, c.blend);
         }
     }
@@ -483,7 +485,7 @@ private:
         m_geometry = m_frameVertices.data() + c.firstVertex;
         m_geometryCount = c.vertexCount;
         blit::Quad q;
-        if (!fitQuad(a, b, c.texture.get(), q) || q.a != 255 ||
+        if (!fitQuad(a, b, c.texture, q) || q.a != 255 ||
             !blit::coversRect(q, region.x0, region.y0, region.x1, region.y1))
             return false;
         if (!c.texture) return true;
