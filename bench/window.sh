@@ -176,7 +176,7 @@ idleLose=$(rest lose "$(awk -v e="$loseEnd" 'BEGIN { print e + 4 }')" $(game los
 idleMap="-"
 if command -v python3 >/dev/null && [ -x "$BUILD/tests/tests_Map" ] && [ -x "$BUILD/tools/harness/plovenda-harness" ]; then
     if mapEnd=$(python3 tests/e2e/map_script.py newplayer --harness "$BUILD/tools/harness/plovenda-harness" \
-            --assets assets --seed 3 --cache "$WORK" --out "$WORK/map.json" 2>"$WORK/map.gen"); then
+            --assets assets --seed 3 --out "$WORK/map.json" 2>"$WORK/map.gen"); then
         # shellcheck disable=SC2046
         idleMap=$(rest map "$(awk -v e="$mapEnd" 'BEGIN { print e + 2 }')" $(game map) --seed 3 \
             --script "$WORK/map.json")

@@ -85,7 +85,7 @@ if command -v python3 >/dev/null && [ -x "$MAP_TESTS" ] && [ -x "$HARNESS" ]; th
     mkdir -p "$WORK/map"
     if PLOVENDA_MAP_E2E_FOLDER="$WORK/map" "$MAP_TESTS" --gtest_filter='MapSavedFrontierTest.*' \
             >"$WORK/map.gen" 2>&1 &&
-        end=$(python3 "$MAP_SCRIPT" boss --harness "$HARNESS" --assets "$ASSETS" --seed 3 --cache "$WORK" \
+        end=$(python3 "$MAP_SCRIPT" boss --harness "$HARNESS" --assets "$ASSETS" --seed 3 \
             --frontier 11 --out "$WORK/map.json" 2>>"$WORK/map.gen"); then
         cp -r "$WORK/map" "$WORK/map-headless"
         quit=$(awk -v e="$end" 'BEGIN { print e + 0.2 }')
