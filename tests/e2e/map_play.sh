@@ -28,7 +28,7 @@ run() {
     [ "${1:-}" = "--frontier" ] && { extra=(--frontier "$2"); shift 2; }
     local end
     if ! end=$(python3 "$SCRIPT" "$name" --harness "$HARNESS" --assets "$ASSETS" --seed $SEED \
-            "${extra[@]}" --out "$WORK/$name.json" 2>"$WORK/$name.gen"); then
+            --cache "$WORK" "${extra[@]}" --out "$WORK/$name.json" 2>"$WORK/$name.gen"); then
         fail "$name: no script: $(tail -3 "$WORK/$name.gen")"
         return 1
     fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Touch scripts for the end-to-end runs through the title, the world map and a stage.
 
-    map_script.py SCENARIO --harness H --assets DIR --seed S --out SCRIPT.json [--frontier F]
+    map_script.py SCENARIO --harness H --assets DIR --seed S --out SCRIPT.json [--frontier F] [--cache DIR]
 
 writes the touch script of SCENARIO and prints the game time by which its last screen stands.
 Where to touch is read from the layouts (assets/layouts), never written down here; the swaps that
@@ -118,7 +118,21 @@ def certificate(h, stage, seed):
     return None
 
 
-def swaps_for(h, stage, seed, aim):
+def swaps_for(h, stage, seed, aim, cache=None):
+    """swaps_for_stage, kept in the cache folder, when one is given, for the next run that needs the
+    same ones."""
+    path = os.path.join(cache, "stage%d-seed%d-%s.json" % (stage, seed, aim)) if cache else None
+    if path and os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            return [tuple(t) for t in json.load(f)]
+    turns = swaps_for_stage(h, stage, seed, aim)
+    if path:
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(turns, f)
+    return turns
+
+
+def swaps_for_stage(h, stage, seed, aim):
     """Swaps that play the stage to its end on the real turn driver, won (aim "win") or lost
     ("lose"), each with the game seconds the driver took to bring the board to rest after it
     (`play --times`). A win is a bot's certificate for the targets, then the first swap that makes a
@@ -157,6 +171,7 @@ def main():
     ap.add_argument("--frontier", type=int, default=1)
     ap.add_argument("--boss", type=int, default=10)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--cache", help="a folder that keeps the swaps found for the next run")
     a = ap.parse_args()
     L = Layouts(a.assets)
     s = Script()
@@ -189,7 +204,7 @@ def main():
         column, row = (c - 1) % 8 + 1, 8 - (c - 1) // 8
         return (base[0] + (column - 1) * CELL + CELL / 2, base[1] + (row - 1) * CELL + CELL / 2)
 
-    swaps = swaps_for(a.harness, 1, a.seed, "win" if a.scenario == "win" else "lose")
+    swaps = swaps_for(a.harness, 1, a.seed, "win" if a.scenario == "win" else "lose", a.cache)
     for k, (x, y, rest) in enumerate(swaps):
         s.drag(t, cell(x), cell(y), "turn %d: swap %d %d" % (k + 1, x, y))
         t += rest + TURN_MARGIN
