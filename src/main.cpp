@@ -19,6 +19,7 @@
 #include "PlayerData.h"
 #include "StageDataPlayer.h"
 #include "StageStartup.h"
+#include "TeachDataPlayer.h"
 #include "TestStage.h"
 #include "engine/Director.h"
 #include "engine/FileSystem.h"
@@ -47,6 +48,18 @@ std::string soundLine(PlayerData& player) {
     const SoundSettings& s = player.getPlayerInfo().SettingInfo;
     return std::string("sound: music ") + (s.settingBgMusic ? "on" : "off") + " effects " +
            (s.setttingEffectMusic ? "on" : "off");
+}
+
+// The stages whose tutorial is finished.
+std::string tutorialsLine(const TeachDataPlayer& teach) {
+    std::string line = "tutorials: finished";
+    if (teach.teachData().empty()) return line + " none";
+    bool first = true;
+    for (const int id : teach.teachData()) {
+        line += (first ? " " : ",") + std::to_string(id);
+        first = false;
+    }
+    return line;
 }
 
 // The stage on the screen, if any, with its moves left.
@@ -142,6 +155,8 @@ int main(int argc, char** argv) {
         if (game && game->registry().stageDataPlayer)
             std::cout << progressLine(*game->registry().stageDataPlayer) << stored(StageDataPlayer::kSaveFile)
                       << std::endl;
+        if (game && game->teachDataPlayer())
+            std::cout << tutorialsLine(*game->teachDataPlayer()) << stored(TeachDataPlayer::kSaveFile) << std::endl;
         if (game) std::cout << stageLine(*game) << std::endl;
         if (game) std::cout << mapStateLine() << std::endl;
         if (game && game->registry().itemsManager)

@@ -58,7 +58,7 @@ std::shared_ptr<TeachOverlay> TeachDataPlayer::getNewPlayerByStageId(int stageId
     }
     const auto& table = TeachInfo();
     const auto it = table.find(stageId);
-    if (it == table.end() || isFinished(stageId)) return nullptr;
+    if (it == table.end() || isFinished(stageId) || stageId == m_abandonedStage) return nullptr;
     m_curId = stageId;
     if (!m_teachObj) {
         const TeachEntry& e = it->second;
@@ -83,10 +83,28 @@ void TeachDataPlayer::endCurStage() {
     saveChange();
 }
 
-void TeachDataPlayer::stageSceneLeft() {
-    m_teachObj.reset();
+void TeachDataPlayer::endTeach() {
+    // The overlay is kept through the call: endCurStage drops it.
+    const std::shared_ptr<TeachOverlay> obj = m_teachObj;
+    if (!obj) return;
+    endCurStage();
+    obj->dismiss();
+}
+
+void TeachDataPlayer::beginStagePlay() {
+    const std::shared_ptr<TeachOverlay> obj = std::exchange(m_teachObj, nullptr);
     m_teachObjStageId = 0;
     m_isTeachModel = false;
+    m_abandonedStage = 0;
+    if (obj) obj->dismiss();
+}
+
+void TeachDataPlayer::abandonTutorial() {
+    const std::shared_ptr<TeachOverlay> obj = std::exchange(m_teachObj, nullptr);
+    m_teachObjStageId = 0;
+    m_isTeachModel = false;
+    if (m_curId != 0 && !isFinished(m_curId)) m_abandonedStage = m_curId;
+    if (obj) obj->dismiss();
 }
 
 std::optional<int> TeachDataPlayer::addCurTeachStep() {

@@ -31,8 +31,9 @@ public:
     void setOverlayFactory(TeachOverlayFactory makeOverlay) { m_makeOverlay = std::move(makeOverlay); }
 
     /// The overlay of the stage's tutorial when it is due (mode goes on), else nothing (also when no
-    /// overlay could be made). Asking again for the same stage answers the same overlay; one held
-    /// for another stage is dropped first, whether or not the asked stage teaches.
+    /// overlay could be made, and for a stage whose tutorial was abandoned in this play). Asking
+    /// again for the same stage answers the same overlay; one held for another stage is dropped
+    /// first, whether or not the asked stage teaches.
     std::shared_ptr<TeachOverlay> getNewPlayerByStageId(int stageId);
     /// True while a tutorial runs (despite the name).
     bool IsTeachModelFinish() const { return m_isTeachModel; }
@@ -40,8 +41,15 @@ public:
     void TeachModelComplete() { m_isTeachModel = false; }
     /// The overlay's tutorial ended: the stage is finished, the overlay dropped, the set saved.
     void endCurStage();
-    /// The stage scene went away: drops the held overlay (the tutorial stays due) and ends the mode.
-    void stageSceneLeft();
+    /// Ends the running tutorial at once: recorded as finished, its overlay taken off the screen.
+    void endTeach();
+    /// A stage scene starts: an overlay still held from an earlier play is taken off and dropped,
+    /// the mode goes off, and the next ask makes a fresh overlay (starting at step 1).
+    void beginStagePlay();
+    /// The stage ended (won or lost) or was left before its tutorial's end: the held overlay is
+    /// taken off the screen and dropped, the mode goes off, and the tutorial stays due; for the
+    /// rest of this play the stage is asked in vain, so the board takes every cell again.
+    void abandonTutorial();
 
     /// Forwards to the held overlay: next step (its number) or the end (nothing).
     std::optional<int> addCurTeachStep();
@@ -80,5 +88,6 @@ private:
     bool m_isTeachModel = false;
     std::shared_ptr<TeachOverlay> m_teachObj;
     int m_teachObjStageId = 0;
+    int m_abandonedStage = 0;  // the stage whose tutorial was abandoned in this play (0: none)
     engine::LocalDate m_date;
 };

@@ -32,6 +32,9 @@ public:
     virtual bool isMove() const = 0;
     /// The current step's taught cells, if any.
     virtual std::optional<std::array<int, 2>> getSDIndex() const = 0;
+    /// Takes the overlay off the screen without ending its tutorial (an overlay that shows nothing
+    /// has nothing to take off).
+    virtual void dismiss() {}
 };
 
 /// Makes the overlay of the class an entry names ("TeachChanzi"); may answer null.

@@ -201,6 +201,20 @@ std::shared_ptr<TeachOverlay> FruitChessBox::tutorial() const {
     return overlay;
 }
 
+bool FruitChessBox::checkTutorialStep() {
+    const std::shared_ptr<TeachOverlay> teach = tutorial();
+    if (!teach || !m_teach) return true;
+    const auto cells = teach->getSDIndex();
+    // Steps of a button, or of no area, wait for nothing on the board.
+    if (!cells) return true;
+    const bool isMove = teach->isMove();
+    if (taughtStepPlayable(*cells, isMove)) return true;
+    engine::logWarning("board: the taught ", isMove ? "swap" : "tap", " of cells ", (*cells)[0], " and ", (*cells)[1],
+                       " can no longer be made on this board; the tutorial of stage ", stageId, " ends here");
+    m_teach->endTeach();
+    return false;
+}
+
 int FruitChessBox::getBonusCount() { return m_listener ? m_listener->getBonusCount() : 0; }
 
 void FruitChessBox::addFruitNum(const std::map<int, int>& fruitsByKind) {
@@ -263,6 +277,8 @@ void FruitChessBox::loadSettlementGotLayer() {
     // One settlement per end: a boss win or a late flight never opens a second screen.
     if (m_settled) return;
     m_settled = true;
+    // A tutorial cut short by the end leaves no overlay over the result screens (it stays due).
+    if (m_teach) m_teach->abandonTutorial();
     // The board's own timers stop; the screens run on their own.
     if (schedulerHandlePreTips) timers().unschedule(schedulerHandlePreTips);
     schedulerHandlePreTips = 0;

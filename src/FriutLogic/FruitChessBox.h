@@ -204,6 +204,13 @@ private:
     float showLanding(int cell, const LandEffect& effect);
     void startIdleTimers();
     std::shared_ptr<TeachOverlay> tutorial() const;
+public:
+    /// A running tutorial whose current step teaches cells that the board can no longer do (a
+    /// shuffle or a refill broke the taught line, a taught piece cannot move) ends here, so no
+    /// player is left on a board where every touch is refused. False when it ended.
+    bool checkTutorialStep();
+
+private:
     void unlockIfLocked();
     /// Wraps a callback so that it does nothing once the board is gone.
     std::function<void()> guarded(std::function<void()> fn);

@@ -24,6 +24,8 @@ bool FruitChessBox::onTouchBegan(float x, float y) {
 
     const int cell = getIndexWithXY(x, y);
     cb_currentSelectitemIndex = cell;
+    // A taught step the board can no longer do ends its tutorial before it could refuse this touch.
+    checkTutorialStep();
     const std::shared_ptr<TeachOverlay> teach = tutorial();
     if (teach) {
         const auto pair = teach->getSDIndex();

@@ -149,6 +149,8 @@ void FruitChessBox::TurnOnceFinish() {
     }
     if (callbackListener) callbackListener->SetPropsController(true);
     CheckChessStatus();
+    // The board waits for the player now, unless a shuffle runs (its end checks the step).
+    if (getChessModeStatus() == Constants::ChessNormalMode) checkTutorialStep();
 }
 
 void FruitChessBox::RefreshCallbackFunction(int cell) {
@@ -157,7 +159,10 @@ void FruitChessBox::RefreshCallbackFunction(int cell) {
         ++step;
         return;
     }
-    scheduleOnce(refreshDelayMax, guarded([this] { ResetChessModeStatus(); }));
+    scheduleOnce(refreshDelayMax, guarded([this] {
+        ResetChessModeStatus();
+        checkTutorialStep();
+    }));
 }
 
 // --- land effects ------------------------------------------------------------------------------

@@ -5,5 +5,6 @@
 #include "App.h"
 
 /// Fills in the makers fruitFactoryPlayer, particleAnimationPlayer, topEffectPool (its thirty
-/// flashes made now) and comboBurst; the other parts are left as they are.
+/// flashes made now) and comboBurst, and gives the tutorial record that `parts` makes (if any) the
+/// stage layer's overlays; the other parts are left as they are.
 void addStageParts(StartupParts& parts);

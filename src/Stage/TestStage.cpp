@@ -152,9 +152,9 @@ const LayoutOwnerInfo& TestStage::layoutOwnerInfo() const {
 // --- set-up ------------------------------------------------------------------------------------------
 
 void TestStage::initUI() {
-    // A tutorial left by quitting its stage must not decide how this stage ends: the record's
-    // tutorial mode is cleared before anything of this stage asks for it.
-    if (TeachDataPlayer* teach = teachRecord()) teach->TeachModelComplete();
+    // A tutorial left by quitting its stage must not decide how this stage ends: the record drops
+    // what an earlier play left and clears its mode before anything of this stage asks for it.
+    if (TeachDataPlayer* teach = teachRecord()) teach->beginStagePlay();
 
     // 1. The window size.
     if (auto* director = engine::Director::current()) m_winSize = director->getWinSize();
@@ -438,12 +438,17 @@ void TestStage::initMissionStartShowLayer() {
 
 void TestStage::startTeach(const std::shared_ptr<TeachOverlay>& overlay) {
     const auto screen = std::dynamic_pointer_cast<ScreenLayer>(overlay);
+    // Shown once: a second call (a banner ending twice) changes nothing.
+    if (screen && screen->layer && screen->layer->getParent()) return;
     engine::Node::Ptr overlayLayer = screen ? screen->createLayer() : nullptr;
-    if (!overlayLayer || !layer) {
+    if (!ScreenFlow::addDialog(layer.get(), overlayLayer, kTeachDepth)) {
+        // The board must not wait for taught cells that nobody shows.
         engine::logWarning("TestStage: the tutorial of stage ", stageId, " cannot be shown; the stage plays without it");
+        if (TeachDataPlayer* teach = teachRecord()) teach->abandonTutorial();
         return;
     }
-    layer->addChild(overlayLayer);
+    // The start's shuffle may already have broken the first taught line.
+    if (fruitChessBox) fruitChessBox->checkTutorialStep();
 }
 
 engine::DigitLabel::Ptr TestStage::addLabelAtlas(const engine::Node::Ptr& label) {
@@ -463,6 +468,8 @@ void TestStage::onEnter() {
 
 void TestStage::onExit() {
     if (auto* director = engine::Director::current()) director->scheduler().setTimeScale(1.f);
+    // A tutorial left unfinished goes with its stage and stays due.
+    if (TeachDataPlayer* teach = teachRecord()) teach->abandonTutorial();
     CommonUtils::playBG(CommonUtils::bg_menu, ATC::MENU_VOLUME);
 }
 

@@ -68,6 +68,8 @@ public:
     static constexpr int kBoarTag = 9494;
     /// Depth of the finish banner and the result screens: over the top layer (z 4) and the prop bar.
     static constexpr int kResultDepth = 10;
+    /// Depth of the tutorial overlay: over everything of the stage.
+    static constexpr int kTeachDepth = 20;
     /// Tag of the prop purchase dialog under the parent of `baseLayer`.
     static constexpr int kPurchaseDialogTag = DialogTag::kPurchaseDialog;
     /// Tag of the prop confirm bar under `ly_backgroundbottom`.
@@ -150,8 +152,9 @@ public:
     void JudgeLastPropsType();
     /// Asks the tutorial record for the stage's tutorial and shows the intro banner.
     void initMissionStartShowLayer();
-    /// Builds the tutorial overlay's layer and adds it to the scene's layer (the intro banner's end
-    /// calls it on a stage that teaches).
+    /// Builds the tutorial overlay's layer and adds it over everything of the scene (the intro
+    /// banner's end calls it on a stage that teaches). An overlay that cannot be shown gives the
+    /// stage up to untaught play.
     void startTeach(const std::shared_ptr<TeachOverlay>& overlay);
     /// A digit label (shuzi_32, scale 0.7) in place of `label`, which is hidden; null without one.
     engine::DigitLabel::Ptr addLabelAtlas(const engine::Node::Ptr& label);

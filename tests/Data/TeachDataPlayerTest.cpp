@@ -26,6 +26,7 @@ public:
         return ++m_curStep;
     }
     void playKong() override { ++m_kongs; }
+    void dismiss() override { ++m_dismissed; }
     bool isMove() const override { return step().isMove.value_or(false); }
     std::optional<std::array<int, 2>> getSDIndex() const override { return step().sdIndex; }
 
@@ -34,6 +35,7 @@ public:
     TeachOverlayConfig m_config;
     int m_curStep = 1;
     int m_kongs = 0;
+    int m_dismissed = 0;
     bool m_ended = false;
 };
 
@@ -161,18 +163,49 @@ TEST_F(TeachTest, TheSameStageGetsTheSameOverlayAnotherStageNeverGetsIt) {
     EXPECT_FALSE(t->isMove());
 }
 
-TEST_F(TeachTest, LeavingTheStageDropsTheOverlayAndTheTutorialStaysDue) {
+TEST_F(TeachTest, AnAbandonedTutorialStaysDueAndIsAskedInVainUntilTheNextPlay) {
     auto t = make();
     auto first = t->getNewPlayerByStageId(5);
-    t->stageSceneLeft();
+    fake(first).m_curStep = 2;
+    t->abandonTutorial();
+    EXPECT_EQ(fake(first).m_dismissed, 1) << "its overlay leaves the screen";
     EXPECT_EQ(t->teachObj(), nullptr);
     EXPECT_FALSE(t->IsTeachModelFinish());
     EXPECT_FALSE(t->isMove());
+    // The same play asks again (the board, at a touch): nothing, and the mode stays off.
+    EXPECT_EQ(t->getNewPlayerByStageId(5), nullptr);
+    EXPECT_FALSE(t->IsTeachModelFinish());
+    EXPECT_FALSE(t->isFinished(5));
+    // The next play of the stage starts it again at step 1.
+    t->beginStagePlay();
     auto again = t->getNewPlayerByStageId(5);
     ASSERT_TRUE(again);
     EXPECT_NE(again, first);
     EXPECT_EQ(fake(again).m_curStep, 1);
-    EXPECT_FALSE(t->isFinished(5));
+    EXPECT_TRUE(t->IsTeachModelFinish());
+}
+
+TEST_F(TeachTest, ANewPlayDropsAnOverlayLeftFromTheLastOne) {
+    auto t = make();
+    auto left = t->getNewPlayerByStageId(1);
+    t->beginStagePlay();
+    EXPECT_EQ(fake(left).m_dismissed, 1);
+    EXPECT_EQ(t->teachObj(), nullptr);
+    EXPECT_FALSE(t->IsTeachModelFinish());
+    EXPECT_NE(t->getNewPlayerByStageId(1), left);
+}
+
+TEST_F(TeachTest, EndTeachRecordsTheStageAndTakesTheOverlayOff) {
+    auto t = make();
+    auto overlay = t->getNewPlayerByStageId(3);
+    t->endTeach();
+    EXPECT_TRUE(t->isFinished(3));
+    EXPECT_EQ(fake(overlay).m_dismissed, 1);
+    EXPECT_EQ(t->teachObj(), nullptr);
+    EXPECT_EQ(t->getNewPlayerByStageId(3), nullptr);
+    EXPECT_EQ(onDisk(), t->toRecord());
+    t->endTeach();  // nothing held: nothing happens
+    EXPECT_EQ(fake(overlay).m_dismissed, 1);
 }
 
 TEST_F(TeachTest, ForwardersFollowTheOverlayToTheEndAndThenDoNothing) {
@@ -258,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
                            tbl.TeachModelComplete();
                        },
                        0, {}},
-        TeachWriteCase{"StageSceneLeft", askTwo, [](TeachDataPlayer& tbl) { tbl.stageSceneLeft(); }, 0, {}},
+        TeachWriteCase{"AbandonTutorial", askTwo, [](TeachDataPlayer& tbl) { tbl.abandonTutorial(); }, 0, {}},
+        TeachWriteCase{"BeginStagePlay", askTwo, [](TeachDataPlayer& tbl) { tbl.beginStagePlay(); }, 0, {}},
         TeachWriteCase{"SaveWithoutAChange", nullptr, [](TeachDataPlayer& tbl) { tbl.saveChange(); }, 0, {}},
         TeachWriteCase{"EndBeforeAnyStageWasAsked", nullptr, [](TeachDataPlayer& tbl) { tbl.endCurStage(); }, 0, {}},
         TeachWriteCase{"EndTheAskedStage", askTwo, [](TeachDataPlayer& tbl) { tbl.endCurStage(); }, 1, {2}},

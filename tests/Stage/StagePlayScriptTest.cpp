@@ -30,6 +30,7 @@
 #include "StageDataPlayer.h"
 #include "BoardSimulator.h"
 #include "StageScriptSupport.h"
+#include "TeachInfo.h"
 #include "StageTable.h"
 
 namespace {
@@ -128,6 +129,30 @@ uint64_t seedWon(int stageId, uint64_t from) {
 uint64_t seedLost(int stageId, uint64_t from) {
     return seedWhere(stageId, from, false, [](const BoardSimulator& s) { return s.outcome() == SimOutcome::Lost; },
                      "runs out of moves");
+}
+
+/// The first seed from `from` on which the test's player wins the stage on its first play, the one
+/// that teaches: the tutorial's taught swaps first, then the player, until the targets are met (a
+/// tutorial's play is won then, hero mode or not), on the simulator.
+uint64_t seedWonOnTheTaughtPlay(int stageId, uint64_t from) {
+    StageTable table;
+    if (!table.loadDefault()) return from;
+    const StageRecord stage = *table.stageInfoForId(stageId);
+    for (uint64_t seed = from; seed < from + 200; ++seed) {
+        BoardSimulator sim(stage, seed);
+        bool taught = true;
+        for (const TeachStep& step : TeachInfo().at(stageId).steps)
+            if (step.isMove.value_or(false) && step.sdIndex) taught = taught && sim.playSwap((*step.sdIndex)[0], (*step.sdIndex)[1]);
+        while (taught && !sim.isOver() && !sim.heroMode()) {
+            const auto swaps = scoredSwapsOf(sim.board(), stage);
+            if (swaps.empty()) break;
+            const auto [a, b] = bestSwap(swaps, true);
+            if (!sim.playSwap(a, b)) break;
+        }
+        if (taught && (sim.heroMode() || (sim.isOver() && sim.outcome() == SimOutcome::Won))) return seed;
+    }
+    ADD_FAILURE() << "no seed of stage " << stageId << " is won on its taught play by the test's player";
+    return from;
 }
 
 class StagePlayScriptTest : public stagescript::ScriptedStageTest {
@@ -233,8 +258,38 @@ TEST_F(StagePlayScriptTest, AStageWhoseMovesRunOutOffersTheContinueScreen) {
     expectEverySoundResolves();
 }
 
+TEST_F(StagePlayScriptTest, TheFirstStageIsTaughtThenWonInOneRunOnAFreshFolder) {
+    // The run the reliability campaign kills at random moments: a fresh folder, the tutorial, then
+    // the targets; a tutorial stage's first play wins as soon as its targets are met.
+    ScriptedStageTest::startAsTheBinary(kHeroStage, 0, seedWonOnTheTaughtPlay(kHeroStage, kSeed));
+    ASSERT_EQ(playTutorial(), 2);
+    const size_t screensBefore = m_stage->layer->getChildrenCount();
+    play(Aim::Win);
+    FruitChessBox& board = *m_stage->fruitChessBox;
+    ASSERT_TRUE(board.isSettled());
+    EXPECT_TRUE(board.checkFinishMission());
+    EXPECT_FALSE(board.cb_isEnterHeroMode) << "no hero mode while the tutorial's play lasts";
+    StageDataPlayer& progress = *m_app->registry().stageDataPlayer;
+    for (int i = 0; i < 600 && !screenAdded(screensBefore); ++i) step();
+    EXPECT_GT(progress.StageStarInfo(kHeroStage), 0);
+    EXPECT_EQ(progress.getCurentStageId(), 2);
+    EXPECT_TRUE(m_app->teachDataPlayer()->isFinished(kHeroStage));
+    EXPECT_TRUE(screenAdded(screensBefore));
+    for (int i = 0; i < 60; ++i) step();
+    writeScript("win1", m_frame);
+}
+
 TEST_F(StagePlayScriptTest, AClassicStageMetWithMovesLeftPlaysHeroModeToItsLastMoveAndIsWon) {
-    ScriptedStageTest::startAsTheBinary(kHeroStage, 0, seedWonThroughHeroMode(kHeroStage, kSeed));
+    // Stage 1 teaches first: that run plays its tutorial and stops. Hero mode needs a play with no
+    // tutorial running, so the stage is played again after a restart on the same data folder.
+    const uint64_t seed = seedWonThroughHeroMode(kHeroStage, kSeed);
+    ScriptedStageTest::startAsTheBinary(kHeroStage, 0, seed);
+    ASSERT_EQ(playTutorial(), 2);
+    ASSERT_TRUE(m_app->teachDataPlayer()->isFinished(kHeroStage));
+    for (int i = 0; i < 30; ++i) step();
+    writeScript("hero_teach", m_frame);
+    ScriptedStageTest::startAsTheBinary(kHeroStage, 0, seed);
+    EXPECT_FALSE(tutorialOverlay());
     const size_t screensBefore = m_stage->layer->getChildrenCount();
     const int64_t beansBefore = m_app->registry().playerData->getBeans();
     play(Aim::Win);

@@ -56,9 +56,11 @@ int quietValue(int cell) {
 }
 
 // A tutorial overlay that counts its steps and lets no board cell through.
-class CountingOverlay : public TeachOverlay {
+class CountingOverlay : public ScreenLayer, public TeachOverlay {
 public:
     explicit CountingOverlay(int* steps) : m_steps(steps) {}
+    // Shown as the tutorial classes are, on a layout of its own (it takes no touches).
+    std::string layoutName() const override { return "tishi"; }
     std::optional<int> addCurTeachStep() override { return ++*m_steps; }
     void playKong() override {}
     bool isMove() const override { return false; }

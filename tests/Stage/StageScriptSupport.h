@@ -20,6 +20,7 @@
 
 #include "FruitChessBox.h"
 #include "StageSceneSupport.h"
+#include "TeachBase.h"
 #include "engine/Audio.h"
 #include "engine/Random.h"
 #include "engine/TouchDispatcher.h"
@@ -39,8 +40,14 @@ protected:
         StageSceneTest::TearDown();
     }
 
-    /// The game as the binary starts it with `--seed seed` (no stage yet).
+    /// The game as the binary starts it with `--seed seed` (no stage yet); a game already running is
+    /// ended first, so a second call is a restart on the same data folder.
     void startAsTheBinary(uint64_t seed) {
+        m_stage.reset();
+        m_app.reset();
+        // A new run: its script starts at its own first frame.
+        m_events.clear();
+        m_frame = 0;
         m_seed = seed;
         // The binary seeds the engine's own source from --seed before the game starts.
         engine::randomSource().setSeed(seed);
@@ -57,7 +64,20 @@ protected:
         m_stage = G_testStage();
         ASSERT_TRUE(m_stage);
         ASSERT_TRUE(m_stage->fruitChessBox);
-        // The player waits for the intro banner, which takes every touch while it plays.
+        waitForTheBanner();
+    }
+
+    /// Opens a stage in the running game, as the map's stage-start popup does; the next play.
+    void playAgain(int stageId) {
+        StageLauncher::startStage(stageId, 0);
+        step();
+        m_stage = G_testStage();
+        ASSERT_TRUE(m_stage);
+        waitForTheBanner();
+    }
+
+    /// The player waits for the intro banner, which takes every touch while it plays.
+    void waitForTheBanner() {
         for (int i = 0; i < 600 && stagescene::introBannerShown(*m_stage); ++i) step();
         ASSERT_FALSE(stagescene::introBannerShown(*m_stage));
     }
@@ -108,6 +128,42 @@ protected:
         m_events.push_back({m_frame + 1, "down", at});
         m_events.push_back({m_frame + 2, "up", at});
         for (int i = 0; i < 2; ++i) step();
+    }
+
+    /// The tutorial overlay the record holds now (null: none).
+    std::shared_ptr<TeachBase> tutorialOverlay() const {
+        return std::dynamic_pointer_cast<TeachBase>(m_app->teachDataPlayer()->teachObj());
+    }
+
+    /// Plays the running stage's tutorial to its end as a player follows the hand: a drag step
+    /// drags its first taught cell onto the second, a step with an area taps the middle of it (the
+    /// taught cell, the prop button or the confirm bar's OK), a step without one taps the middle of
+    /// the board. Every move comes from the tutorial table and the overlay's own areas. Answers the
+    /// steps played; a step that does not move the tutorial on fails the test.
+    int playTutorial() {
+        int played = 0;
+        while (const std::shared_ptr<TeachBase> overlay = tutorialOverlay()) {
+            EXPECT_TRUE(settle()) << "the board never waited for the player";
+            const int at = overlay->getCurTeachStep();
+            const TeachStep& taught = overlay->inf.at(static_cast<size_t>(at - 1));
+            if (taught.isMove.value_or(false) && taught.sdIndex) {
+                drag((*taught.sdIndex)[0], (*taught.sdIndex)[1]);
+            } else if (const engine::Node::Ptr area = taught.boundBox ? overlay->outlet(*taught.boundBox) : nullptr) {
+                tap(middleOf(*area));
+            } else {
+                EXPECT_FALSE(taught.boundBox) << "the layout lacks " << *taught.boundBox;
+                tap(middleOf(*m_stage->fruitChessBox->getLayer()));
+            }
+            // The board moves the tutorial on at the end of the turn the step started.
+            for (int i = 0; i < 900 && tutorialOverlay() == overlay && overlay->getCurTeachStep() == at; ++i) step();
+            if (tutorialOverlay() == overlay && overlay->getCurTeachStep() == at) {
+                ADD_FAILURE() << "stage " << m_stage->stageId << ": step " << at << " (" << taught.aniName
+                              << ") did not move the tutorial on\n" << logTail();
+                return played;
+            }
+            ++played;
+        }
+        return played;
     }
 
     /// Writes the touches, the end time and the command line of the run when the end-to-end test

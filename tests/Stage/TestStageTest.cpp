@@ -477,14 +477,7 @@ TEST_F(TestStageTest, PropSlotsOpenByTheFrontierOrTheirTutorialStage) {
 }
 
 TEST_F(TestStageTest, AQuitTutorialDoesNotFollowIntoTheNextStage) {
-    class NullOverlay : public TeachOverlay {
-    public:
-        std::optional<int> addCurTeachStep() override { return std::nullopt; }
-        void playKong() override {}
-        bool isMove() const override { return false; }
-        std::optional<std::array<int, 2>> getSDIndex() const override { return std::nullopt; }
-    };
-    start(42, [](const std::string&, const TeachOverlayConfig&) { return std::make_shared<NullOverlay>(); });
+    start();
     TeachDataPlayer& teach = *m_app->teachDataPlayer();
     // Stage 1's tutorial starts, and the player quits the stage before it ends.
     open(1);

@@ -5,8 +5,8 @@
 # at test time by map_script.py; what happened is read from the saved progress, the exit lines, the
 # native bridge's log and the screenshots.
 #
-# Stage 1 teaches its first swap once the tutorial overlays are in: its scripts must then make the
-# taught swap first.
+# Stage 1 teaches its first two swaps on a new player's first play: its scripts make the taught
+# swaps first.
 set -u
 source "$(dirname "$0")/common.bash"
 

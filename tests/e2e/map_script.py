@@ -7,13 +7,17 @@ writes the touch script of SCENARIO and prints the game time by which its last s
 Where to touch is read from the layouts (assets/layouts), never written down here; the swaps that
 win or lose stage 1 are found at test time with plovenda-harness: a bot's certificate for the
 targets (`bot`), played on through hero mode by `play` on the real turn driver from the same seed
-the game is given, which also says how long each turn takes to come to rest.
+the game is given, which also says how long each turn takes to come to rest. A new player's first
+play of a stage that teaches makes its tutorial's taught swaps first (`bot --tutorial`, and the
+table the tutorial layouts are made from), and is won the moment its targets are met: a tutorial's
+play has no hero mode.
 
 Scenarios: newplayer (the map), win (stage 1 won, Next), lose (stage 1 lost, Give up), retry
 (stage 1 lost, Retry, Play), boss (a boss stage below the frontier F, bonus level 1 in the chooser).
 """
 
 import argparse
+import importlib.util
 import json
 import os
 import re
@@ -107,10 +111,27 @@ def harness(h, *args, stdin=None):
     return r.stdout
 
 
-def certificate(h, stage, seed):
-    """The swaps with which a bot meets the stage's targets on the board of `seed`, or None."""
+def taught_swaps(stage):
+    """The swaps a new player's first play of the stage must make first: its tutorial's taught
+    swaps, in order, from the table the tutorial layouts are generated from."""
+    path = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "teach-gen", "gen_teach_layouts.py")
+    spec = importlib.util.spec_from_file_location("gen_teach_layouts", path)
+    table = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(table)
+    for tutorial_stage, _layout, steps in table.TUTORIALS:
+        if tutorial_stage == stage:
+            if any(target is not None and target[0] != "cells" for _ani, target in steps):
+                raise SystemExit("stage %d teaches a prop: its first play is no plain run of swaps" % stage)
+            return [tuple(target[1]) for _ani, target in steps if target is not None and len(target[1]) == 2]
+    return []
+
+
+def certificate(h, stage, seed, tutorial):
+    """The swaps with which a bot meets the stage's targets on the board of `seed` (its tutorial's
+    taught swaps first when `tutorial`), or None."""
     for player in ("greedy", "planner"):
-        out = harness(h, "bot", "--stage", str(stage), "--seeds", "%d..%d" % (seed, seed), "--player", player, "--json")
+        args = ["bot", "--stage", str(stage), "--seeds", "%d..%d" % (seed, seed), "--player", player, "--json"]
+        out = harness(h, *args, *(["--tutorial"] if tutorial else []))
         lines = [l for l in out.splitlines() if l.startswith("{")]
         cert = json.loads(lines[-1]).get("certificate") if lines else None
         if cert and cert.get("seed") == seed:
@@ -136,13 +157,17 @@ def swaps_for_stage(h, stage, seed, aim):
     """Swaps that play the stage to its end on the real turn driver, won (aim "win") or lost
     ("lose"), each with the game seconds the driver took to bring the board to rest after it
     (`play --times`). A win is a bot's certificate for the targets, then the first swap that makes a
-    line for the moves hero mode leaves; a loss is the first such swap every turn."""
-    given = []
+    line for the moves hero mode leaves (none on a tutorial's play, which the targets win); a loss
+    is the first such swap every turn (after the taught ones on a tutorial's play)."""
+    taught = taught_swaps(stage)
+    given = list(taught)
     if aim == "win":
-        given = certificate(h, stage, seed)
+        given = certificate(h, stage, seed, bool(taught))
         if given is None:
             raise SystemExit("no bot meets the targets of stage %d on seed %d" % (stage, seed))
-    args = ["play", "--stage", str(stage), "--seed", str(seed), "--times", "--auto", "200"]
+    args = ["play", "--stage", str(stage), "--seed", str(seed), "--times"]
+    if not (aim == "win" and taught):
+        args += ["--auto", "200"]
     for a, b in given:
         args += ["--swap", str(a), str(b)]
     out = harness(h, *args).splitlines()
@@ -154,6 +179,11 @@ def swaps_for_stage(h, stage, seed, aim):
                 raise SystemExit("the harness did not charge %s" % line)
             turns.append((int(m.group(1)), int(m.group(2)), float(m.group(4))))
     end = [l for l in out if l.startswith("moves left")][-1]
+    if aim == "win" and taught:
+        # The harness knows no tutorial: it starts hero mode where the tutorial's play is won.
+        if "hero mode" not in end and not end.endswith("won"):
+            raise SystemExit("the certificate of stage %d on seed %d does not meet its targets: %s" % (stage, seed, end))
+        return turns
     wanted = "won" if aim == "win" else "lost"
     if not end.endswith(wanted):
         raise SystemExit("stage %d on seed %d ended otherwise than %s: %s" % (stage, seed, wanted, end))

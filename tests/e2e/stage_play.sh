@@ -9,14 +9,14 @@ source "$(dirname "$0")/common.bash"
 
 make_scripts 'StagePlayScriptTest.*'
 
-# play NAME: replays the run NAME on the binary with a fresh data folder; screenshots half-way and
-# once its result screen stands.
+# play NAME [DATA]: replays the run NAME on the binary on the data folder DATA (default: a fresh one
+# named after the run); screenshots half-way and once its result screen stands.
 play() {
-    local name=$1 end half
+    local name=$1 data=${2:-$1} end half
     end=$(cat "$WORK/scripts/$name.end")
     half=$(awk -v e="$end" 'BEGIN { printf "%.2f", e / 2 }')
     # shellcheck disable=SC2046
-    "$PLOVENDA" --headless $(cat "$WORK/scripts/$name.args") --data-dir "$WORK/$name" \
+    "$PLOVENDA" --headless $(cat "$WORK/scripts/$name.args") --data-dir "$WORK/$data" \
         --script "$WORK/scripts/$name.json" --screenshot "$half:$WORK/$name-play.png" \
         --screenshot "$end:$WORK/$name-end.png" >"$WORK/$name.out" 2>"$WORK/$name.err"
     local rc=$?
@@ -39,7 +39,9 @@ grep -q '^progress: frontier 1 stars 10:[123]$' <(saved win) || fail "win run: s
 grep -q '^balances: beans [1-9]' "$WORK/win.out" || fail "win run: no balances line"
 
 # A classic frontier stage met with moves left: hero mode plays the rest, the win moves the frontier.
-play hero
+# Stage 1 teaches on its first play; hero mode comes on the next, once the tutorial is done.
+play hero_teach hero
+play hero hero
 grep -q '^progress: frontier 2 stars 1:[123]$' "$WORK/hero.out" ||
     fail "hero run: $(grep '^progress' "$WORK/hero.out")"
 grep -q '^progress: frontier 2 stars 1:[123]$' <(saved hero) || fail "hero run: saved $(saved hero)"

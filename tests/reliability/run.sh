@@ -120,13 +120,14 @@ game() {
     timeout "$LIMIT" "$PLOVENDA" --headless "$@" >"$out" 2>"$err"
 }
 # state DIR: what a fresh start reads from the folder: its exit code and verdict in STATE_RC and
-# STATE_VERDICT, its stderr in DIR.err, the lines it prints at exit in DIR.lines.
+# STATE_VERDICT, its stderr in DIR.err, the lines it prints at exit in DIR.lines. The finished
+# tutorials are left out: stage 1's is stored when its tutorial ends, before the win.
 state() {
     local dir=$1
     game "$dir.out" "$dir.err" --quit-after 0.1 --data-dir "$dir"
     STATE_RC=$?
     STATE_VERDICT=$(verdict "$STATE_RC" "$dir.err")
-    grep -vE '^(screenshot|stats) ' "$dir.out" >"$dir.lines"
+    grep -vE '^(screenshot |stats |tutorials: )' "$dir.out" >"$dir.lines"
 }
 now_us() { echo $(($(date +%s%N) / 1000)); }
 timings=""
@@ -141,7 +142,7 @@ section() {  # section NAME: the time of the section before it goes into the sum
 # --- the scripted win ------------------------------------------------------------------------------
 
 mkdir -p "$WORK/scripts"
-if ! PLOVENDA_STAGE_SCRIPT_DIR="$WORK/scripts" "$TESTS" --gtest_filter='StagePlayScriptTest.AClassic*' \
+if ! PLOVENDA_STAGE_SCRIPT_DIR="$WORK/scripts" "$TESTS" --gtest_filter='StagePlayScriptTest.TheFirstStage*:StagePlayScriptTest.AClassic*' \
     >"$WORK/scripts.log" 2>&1; then
     tail -20 "$WORK/scripts.log" >&2
     echo "run.sh: the play-through that makes the touch script failed" >&2
@@ -150,19 +151,19 @@ fi
 # From here on, under the sanitizer, the game's runs keep its checks (leaks too) but take the fast
 # unwinder: the slow one ./run-tests asks for triples the cost of each of the hundreds of starts.
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=1"; fi
-read -ra WIN_ARGS <"$WORK/scripts/hero.args"
-WIN_END=$(cat "$WORK/scripts/hero.end")
+read -ra WIN_ARGS <"$WORK/scripts/win1.args"
+WIN_END=$(cat "$WORK/scripts/win1.end")
 win() {  # win DIR [extra args]: the scripted win of stage 1 on the folder, to its win screen
     local dir=$1
     shift
-    "$PLOVENDA" --headless "${WIN_ARGS[@]}" --script "$WORK/scripts/hero.json" --quit-after "$WIN_END" \
+    "$PLOVENDA" --headless "${WIN_ARGS[@]}" --script "$WORK/scripts/win1.json" --quit-after "$WIN_END" \
         --data-dir "$dir" "$@"
 }
 # The same in the background as the process itself, so its id is the game's.
 win_process() {
     local dir=$1
     shift
-    exec "$PLOVENDA" --headless "${WIN_ARGS[@]}" --script "$WORK/scripts/hero.json" --quit-after "$WIN_END" \
+    exec "$PLOVENDA" --headless "${WIN_ARGS[@]}" --script "$WORK/scripts/win1.json" --quit-after "$WIN_END" \
         --data-dir "$dir" "$@"
 }
 
@@ -208,7 +209,7 @@ kill_try() {  # kill_try N: one killed run and its check; prints "ok", "lost ...
     local out="$dir.check.out" err="$dir.check.err"
     timeout "$LIMIT" "$PLOVENDA" --headless --quit-after 0.1 --data-dir "$dir" >"$out" 2>"$err"
     rc=$?
-    grep -vE '^(screenshot|stats) ' "$out" >"$dir.lines"
+    grep -vE '^(screenshot |stats |tutorials: )' "$out" >"$dir.lines"
     if [ "$rc" -eq 124 ]; then
         echo "hang after the kill"
     elif [ "$rc" -ge 128 ] || grep -qE 'AddressSanitizer|runtime error:|PLOVENDA ERROR' "$err"; then
@@ -259,10 +260,13 @@ done
 section "damaged and forged saves"
 # --- damaged, forged and unreadable save files ---------------------------------------------------------
 
-# The baseline: the win twice, so every save file has a backup that holds the same progress.
+# The baseline: the win twice (taught and won, then won again on the taught folder), so every save
+# file a win writes has a backup that holds the same progress.
 baseline="$WORK/baseline"
 win "$baseline" >/dev/null 2>&1
-win "$baseline" >/dev/null 2>&1
+read -ra AGAIN_ARGS <"$WORK/scripts/hero.args"
+"$PLOVENDA" --headless "${AGAIN_ARGS[@]}" --script "$WORK/scripts/hero.json" --quit-after "$(cat "$WORK/scripts/hero.end")" \
+    --data-dir "$baseline" >/dev/null 2>&1
 state "$baseline"
 cp "$baseline.lines" "$WORK/baseline.lines"
 declare -A record_of=([StageInfo]=StageInfo [pNormalLayer]=playInfo [ItemsData]=itemsData [TaskInfo]=TaskInfo [TeachData]=TeachData)
@@ -460,7 +464,7 @@ for ((r = 0; r < repeats; r++)); do
     for blocks in 0 1; do
         dir="$WORK/full/$r-win-$blocks"
         rm -rf "$dir"
-        limited "$blocks" "$WORK/full.out" "${WIN_ARGS[@]}" --script "$WORK/scripts/hero.json" --quit-after "$WIN_END" \
+        limited "$blocks" "$WORK/full.out" "${WIN_ARGS[@]}" --script "$WORK/scripts/win1.json" --quit-after "$WIN_END" \
             --data-dir "$dir"
         rc=$?
         state "$dir"

@@ -283,6 +283,11 @@ public:
     /// pieces exchange cells and logical positions (one path point each) and each cell's ground
     /// converts its new fruit (dirt soils, lawn cleans; the picture stays).
     void beginSwap(int sel, int dest);
+    /// Whether a tutorial step that teaches board cells can still be done on the board as it is: a
+    /// swap step, when both cells are swappable orthogonal neighbours and their swap (with its
+    /// ground conversion) makes a line or involves the colour bomb; a tap step, when the cell is
+    /// swappable and the board's mode takes its piece (the wand a fruit, the shovel no bomb).
+    bool taughtStepPlayable(const std::array<int, 2>& cells, bool isMove) const;
     /// The swap back of a swap that made no line: each piece returns with the value it had before.
     void swapPiecesBack();
     /// The cell of a colour bomb among the two just swapped (the selected cell first), or nothing.
@@ -398,6 +403,7 @@ public:
 private:
     void exchangePieces(int a, int b);
     void convertSwappedGround(int cell);
+    static void convertSwappedGround(CellArray& cells, int cell);
     void leavingLawn(CustomGoodsSprite& piece, int cell);
     bool lawnBonusTest(const CustomGoodsSprite& piece, bool dirtyKindCounts) const;
     void addLawnBonus(CustomGoodsSprite& piece, int cell);

@@ -8,6 +8,7 @@
 #include "ResultRules.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -57,10 +58,12 @@ void BoardModel::exchangePieces(int a, int b) {
     std::swap(cb_cgArray[a].item, cb_cgArray[b].item);
 }
 
-void BoardModel::convertSwappedGround(int cell) {
-    CustomGoodsSprite& piece = *cb_cgArray[cell].item;
+void BoardModel::convertSwappedGround(int cell) { convertSwappedGround(cb_cgArray, cell); }
+
+void BoardModel::convertSwappedGround(CellArray& cells, int cell) {
+    CustomGoodsSprite& piece = *cells[cell].item;
     const int v = piece.getValue();
-    const int ground = cb_cgArray[cell].ground();
+    const int ground = cells[cell].ground();
     if (BoardCode::isFruit(v) && ground == Constants::TERRAIN_DIRT) {
         piece.setOnlyValue(BoardCode::dirtyForm(v));
     } else if (BoardCode::isFruit(v) && ground == Constants::TERRAIN_LAWN) {
@@ -81,6 +84,31 @@ void BoardModel::beginSwap(int sel, int dest) {
     exchangePieces(sel, dest);
     convertSwappedGround(sel);
     convertSwappedGround(dest);
+}
+
+bool BoardModel::taughtStepPlayable(const std::array<int, 2>& cells, bool isMove) const {
+    const auto [a, b] = cells;
+    if (!isSwappable(a) || !isSwappable(b)) return false;
+    if (!isMove) {
+        const int v = cb_cgArray[a].item->getValue();
+        const std::string& mode = getChessModeStatus();
+        if (mode == Constants::ChessStageMagicPropertyMode) return BoardCode::isFruit(v);
+        if (mode == Constants::ChessStageEradicatePropertyMode) return v != Constants::colorfulFruit;
+        return true;
+    }
+    const bool neighbours = std::abs(a - b) == 8 || (std::abs(a - b) == 1 && (std::min(a, b) % 8) != 0);
+    if (!neighbours) return false;
+    if (cb_cgArray[a].item->getValue() == Constants::colorfulFruit ||
+        cb_cgArray[b].item->getValue() == Constants::colorfulFruit)
+        return true;
+    // The swap on a copy, as the swap input makes it: the pieces change cells, then each new ground
+    // converts its fruit (a dirty fruit cleaned on lawn may be what completes the line).
+    CellArray copy = cb_cgArray;
+    std::swap(copy[a].item, copy[b].item);
+    convertSwappedGround(copy, a);
+    convertSwappedGround(copy, b);
+    FriuteEliminate finder;
+    return finder.check(copy).first;
 }
 
 void BoardModel::swapPiecesBack() {
