@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -138,13 +139,19 @@ protected:
     /// Plays the running stage's tutorial to its end as a player follows the hand: a drag step
     /// drags its first taught cell onto the second, a step with an area taps the middle of it (the
     /// taught cell, the prop button or the confirm bar's OK), a step without one taps the middle of
-    /// the board. Every move comes from the tutorial table and the overlay's own areas. Answers the
-    /// steps played; a step that does not move the tutorial on fails the test.
+    /// the board. Every move comes from the tutorial table and the overlay's own areas. Before each
+    /// move the player waits for the board to be free and for what the step points at to come in.
+    /// Answers the last step the tutorial reached; a step that does not move it on fails the test.
     int playTutorial() {
-        int played = 0;
+        int reached = 0;
         while (const std::shared_ptr<TeachBase> overlay = tutorialOverlay()) {
-            EXPECT_TRUE(settle()) << "the board never waited for the player";
+            for (int i = 0; i < 900 && tutorialOverlay() == overlay && m_stage->fruitChessBox->getLockScreen(); ++i)
+                step();
+            stepSeconds(1.f);
+            // The end of a prop's cascade may have finished it meanwhile.
+            if (tutorialOverlay() != overlay) break;
             const int at = overlay->getCurTeachStep();
+            reached = std::max(reached, at);
             const TeachStep& taught = overlay->inf.at(static_cast<size_t>(at - 1));
             if (taught.isMove.value_or(false) && taught.sdIndex) {
                 drag((*taught.sdIndex)[0], (*taught.sdIndex)[1]);
@@ -154,16 +161,16 @@ protected:
                 EXPECT_FALSE(taught.boundBox) << "the layout lacks " << *taught.boundBox;
                 tap(middleOf(*m_stage->fruitChessBox->getLayer()));
             }
-            // The board moves the tutorial on at the end of the turn the step started.
+            // The board moves a taught swap's step on at the end of its turn.
             for (int i = 0; i < 900 && tutorialOverlay() == overlay && overlay->getCurTeachStep() == at; ++i) step();
             if (tutorialOverlay() == overlay && overlay->getCurTeachStep() == at) {
                 ADD_FAILURE() << "stage " << m_stage->stageId << ": step " << at << " (" << taught.aniName
                               << ") did not move the tutorial on\n" << logTail();
-                return played;
+                return reached;
             }
-            ++played;
+            if (tutorialOverlay() == overlay) reached = std::max(reached, overlay->getCurTeachStep());
         }
-        return played;
+        return reached;
     }
 
     /// Writes the touches, the end time and the command line of the run when the end-to-end test

@@ -1,12 +1,10 @@
 // Every tutorial stage taught through real touches as the binary runs, on several seeds: the
 // touches come from the tutorial table and the overlay's own areas (a drag for each taught swap, a
-// tap on each area, a tap anywhere for a step without one). Each run plays the whole tutorial and
+// tap on each area — a cell, a prop button, the confirm bar's OK — and a tap anywhere for a step
+// without one). Each run plays the whole tutorial and
 // checks it is stored as finished; a restart on the same data folder then plays the stage again and
 // shows none. With PLOVENDA_STAGE_SCRIPT_DIR set both runs are written out (teach_<stage>_<seed> and
 // teach_<stage>_<seed>_again) for tests/e2e/tutorial_play.sh, which replays them on the binary.
-//
-// The stages that teach props (2 to 5, 27 and 71) join once the prop buttons and the confirm bar
-// exist: until then a press on a prop does not move their tutorials on.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,7 +18,7 @@
 
 namespace {
 
-constexpr int kStages[] = {1, 6, 12, 32, 58, 74, 138, 158};
+constexpr int kStages[] = {1, 2, 3, 4, 5, 6, 12, 27, 32, 58, 71, 74, 138, 158};
 constexpr uint64_t kSeeds[] = {3, 11, 29};
 
 class TutorialScriptTest : public stagescript::ScriptedStageTest,

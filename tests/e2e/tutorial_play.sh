@@ -2,11 +2,18 @@
 # Every tutorial stage taught on the binary, on several seeds: the first run plays the whole tutorial
 # (its touches made from the tutorial table by tests/Stage/TutorialScriptTest.cpp, which steps the
 # very frames the binary steps) and stores it as finished; the next run on the same data folder
-# plays the stage again and shows no tutorial.
+# plays the stage again and shows no tutorial. PLOVENDA_TUTORIAL_SEEDS=S plays the seed S alone (the
+# sanitizer build does, where every run is ten times slower).
 set -u
 source "$(dirname "$0")/common.bash"
 
-make_scripts '*TutorialScriptTest.*'
+if [ -n "${PLOVENDA_TUTORIAL_SEEDS:-}" ]; then
+    make_scripts "*TutorialScriptTest.*Seed${PLOVENDA_TUTORIAL_SEEDS}"
+    wanted=14
+else
+    make_scripts '*TutorialScriptTest.*'
+    wanted=42
+fi
 
 runs=0
 for script in "$WORK"/scripts/teach_*_again.json; do
@@ -28,6 +35,6 @@ for script in "$WORK"/scripts/teach_*_again.json; do
     ! grep -q "tutorial of stage $stage shows" "$WORK/${first}_again.err" || fail "${first}_again: shown again"
     runs=$((runs + 1))
 done
-[ "$runs" -ge 24 ] || fail "only $runs tutorial runs were made"
+[ "$runs" -ge "$wanted" ] || fail "only $runs tutorial runs were made, $wanted wanted (14 stages on each seed)"
 
 finish
