@@ -110,8 +110,10 @@ TEST(ClockTest, SystemClockAgreesWithTheCLibrary) {
     const int64_t before = static_cast<int64_t>(std::time(nullptr));
     const int64_t wall = c.wallSeconds();
     const int64_t after = static_cast<int64_t>(std::time(nullptr));
+    // time() reads the kernel's coarse clock, which may still show the previous second for a few
+    // milliseconds after the precise clock has passed it: allow it that one second, and no more.
     EXPECT_GE(wall, before);
-    EXPECT_LE(wall, after);
+    EXPECT_LE(wall, after + 1);
     const double p1 = c.processorSeconds();
     volatile double sink = 0;
     for (int i = 0; i < 100000; ++i)
