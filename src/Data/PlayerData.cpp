@@ -174,6 +174,19 @@ bool PlayerData::subBeans(std::optional<int64_t> n) {
     return true;
 }
 
+bool PlayerData::exchangeGoldsForBeans(int64_t diamonds, int64_t beans) {
+    if (diamonds <= 0 || beans <= 0) {
+        engine::logWarning("player record: refused an exchange of ", diamonds, " diamonds for ", beans,
+                           " beans (not positive amounts)");
+        return false;
+    }
+    if (diamonds > m_playInfo.playerGolds) return false;
+    m_playInfo.playerGolds -= diamonds;
+    addTo(m_playInfo.playerBeans, beans, "beans");
+    saveChange();
+    return true;
+}
+
 bool PlayerData::subGolds(int64_t n) {
     if (n < 0 || n > m_playInfo.playerGolds) return false;
     if (n == 0) return true;

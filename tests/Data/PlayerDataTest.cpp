@@ -249,7 +249,17 @@ INSTANTIATE_TEST_SUITE_P(
         BalanceCase{"SubBeansNegative", [](PlayerData& p) { return p.subBeans(-5); }, false, 2000, 50, 0},
         BalanceCase{"SubGolds", [](PlayerData& p) { return p.subGolds(50); }, true, 2000, 0, 1},
         BalanceCase{"SubGoldsTooMany", [](PlayerData& p) { return p.subGolds(51); }, false, 2000, 50, 0},
-        BalanceCase{"SubGoldsNegative", [](PlayerData& p) { return p.subGolds(-1); }, false, 2000, 50, 0}),
+        BalanceCase{"SubGoldsNegative", [](PlayerData& p) { return p.subGolds(-1); }, false, 2000, 50, 0},
+        // An exchange takes the diamonds and gives the beans in one write, or changes nothing.
+        BalanceCase{"Exchange", [](PlayerData& p) { return p.exchangeGoldsForBeans(28, 3000); }, true, 5000, 22, 1},
+        BalanceCase{"ExchangeEveryDiamond", [](PlayerData& p) { return p.exchangeGoldsForBeans(50, 1000); }, true, 3000,
+                    0, 1},
+        BalanceCase{"ExchangeTooFewDiamonds", [](PlayerData& p) { return p.exchangeGoldsForBeans(51, 10000); }, false,
+                    2000, 50, 0},
+        BalanceCase{"ExchangeNoDiamonds", [](PlayerData& p) { return p.exchangeGoldsForBeans(0, 1000); }, false, 2000,
+                    50, 0},
+        BalanceCase{"ExchangeNegativeBeans", [](PlayerData& p) { return p.exchangeGoldsForBeans(10, -1000); }, false,
+                    2000, 50, 0}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 struct PlayerWriteCase {
