@@ -21,6 +21,7 @@
 #include "StageStartup.h"
 #include "TeachDataPlayer.h"
 #include "TestStage.h"
+#include "engine/Clock.h"
 #include "engine/Director.h"
 #include "engine/FileSystem.h"
 #include "engine/Scheduler.h"
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
     const GameOptionsParse gameOptions = takeGameOptions(args);
     if (!gameOptions.error.empty()) {
         std::cerr << "plovenda: " << gameOptions.error << "\n"
-                  << engine::runOptionsUsage("plovenda") << " [--stage N [--bonus B]]\n";
+                  << engine::runOptionsUsage("plovenda")
+                  << " [--stage N [--bonus B]] [--test-clock WHEN] [--reward-at T:N]...\n";
         return 2;
     }
     // The engine reads what is left.
@@ -113,6 +115,13 @@ int main(int argc, char** argv) {
     spec.makeScene = [&game, &saves, options](const engine::RunOptions& run) {
         AppConfig config;
         config.seed = run.seed;
+        // A test's day: the wall clock starts at the set time and runs on with the run's own time.
+        if (options.testClock) {
+            engine::Director* director = engine::Director::current();
+            config.clock = std::make_shared<engine::SetClock>(
+                static_cast<double>(*options.testClock),
+                [director] { return director ? director->elapsed() : 0.0; });
+        }
         try {
             game = std::make_shared<App>(config);
             saves = std::make_shared<FolderSaveStore>(engine::FileSystem::writableDir());
@@ -128,6 +137,8 @@ int main(int argc, char** argv) {
         // Rewards from the command line arrive as the native side's do: on the loop, after start-up.
         for (const std::string& reward : run.rewards)
             game->deliverRewardLater(reward);
+        for (const TimedReward& reward : options.rewardsAt)
+            game->deliverRewardLater(reward.count, reward.time);
         // A stage asked for opens on the first frame, as the map and its popup would open it.
         if (options.stage) {
             game->director().scheduler().scheduleOnce(

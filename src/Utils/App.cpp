@@ -270,10 +270,11 @@ bool App::deliverReward(std::string_view text) {
     return credited;
 }
 
-void App::deliverRewardLater(std::string text) {
+void App::deliverRewardLater(std::string text, double delaySeconds) {
     if (!m_alive) m_alive = std::make_shared<int>(0);
     // Owned by the App: a reward still pending when the App goes is dropped with it.
-    m_director->scheduler().scheduleOnce([this, text = std::move(text)] { deliverReward(text); }, 0.f,
+    m_director->scheduler().scheduleOnce([this, text = std::move(text)] { deliverReward(text); },
+                                         static_cast<float>(delaySeconds),
                                          std::weak_ptr<const void>(m_alive));
 }
 

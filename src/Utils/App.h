@@ -222,8 +222,9 @@ public:
     /// which checks it (a whole number from 1 to the cap) and credits it once. `text` is the
     /// reward as the native side sends it ("25"). True when credited.
     bool deliverReward(std::string_view text);
-    /// The same on the main loop: on the next frame, between callbacks, as the native side calls.
-    void deliverRewardLater(std::string text);
+    /// The same on the main loop, between callbacks as the native side calls: on the next frame,
+    /// or `delaySeconds` of game time from now.
+    void deliverRewardLater(std::string text, double delaySeconds = 0.0);
 
 private:
     void step(std::string name);

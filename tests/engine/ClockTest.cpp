@@ -95,6 +95,16 @@ TEST(ClockTest, FakeClockMovesOnlyWhenTold) {
     EXPECT_EQ(c.localDate(), (LocalDate{2024, 364, 1, 12, 29, 10, 0, 0}));
 }
 
+TEST(ClockTest, SetClockStartsAtItsTimeAndRunsOnWithItsSource) {
+    ScopedTimeZone tz("UTC0");
+    double elapsed = 0.0;
+    SetClock c(static_cast<double>(fromLocalTime(2025, 3, 5, 23, 59, 0)), [&elapsed] { return elapsed; });
+    EXPECT_EQ(c.localDate(), (LocalDate{2025, 64, 4, 3, 5, 23, 59, 0}));
+    elapsed = 61.5;  // a minute of game time later it is the next day
+    EXPECT_EQ(c.localDate(), (LocalDate{2025, 65, 5, 3, 6, 0, 0, 1}));
+    EXPECT_DOUBLE_EQ(SetClock(10.0, {}).wallSecondsExact(), 10.0);
+}
+
 TEST(ClockTest, CurrentClockCanBeReplacedAndRestored) {
     auto fake = std::make_shared<FakeClock>(123456789.0);
     setCurrentClock(fake);

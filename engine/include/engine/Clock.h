@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace engine {
@@ -67,6 +68,21 @@ public:
 private:
     double m_wall;
     double m_processor;
+};
+
+/// A wall clock that starts at a set time and runs on with a source of elapsed seconds (a run's game
+/// time), so a run can be played on a chosen day; processor time is the machine's.
+class SetClock : public Clock {
+public:
+    SetClock(double startWallSeconds, std::function<double()> elapsedSeconds)
+        : m_start(startWallSeconds), m_elapsed(std::move(elapsedSeconds)) {}
+    double wallSecondsExact() const override { return m_start + (m_elapsed ? m_elapsed() : 0.0); }
+    double processorSeconds() const override { return m_system.processorSeconds(); }
+
+private:
+    double m_start;
+    std::function<double()> m_elapsed;
+    SystemClock m_system;
 };
 
 /// The process-wide clock everybody reads (the system clock unless replaced).
