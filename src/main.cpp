@@ -172,6 +172,8 @@ int main(int argc, char** argv) {
         if (game) std::cout << mapStateLine() << std::endl;
         if (game && game->registry().itemsManager)
             std::cout << propsLine(*game->registry().itemsManager) << stored(ItemsManager::kSaveFile) << std::endl;
+        if (game) std::cout << mapDialogsLine() << std::endl;
+        if (game) std::cout << taskStateLine() << std::endl;
         game.reset();
     };
     int rc = engine::runApp(static_cast<int>(engineArgv.size()), engineArgv.data(), spec);

@@ -216,14 +216,15 @@ void Map::showDialog(const engine::Node::Ptr& dialog) {
         App* a = App::current();
         parent = a && a->mainLayer() ? a->mainLayer().get() : nullptr;
     }
-    ScreenFlow::addDialog(parent, dialog, kDialogDepth);
+    // A dialog that could not be shown is cleaned up, so it lets its screen go.
+    if (!ScreenFlow::addDialog(parent, dialog, kDialogDepth)) dialog->cleanup();
 }
 
 void Map::showGemsRewardTip(int count) {
     engine::Node::Ptr tip = dialogs.createGemsRewardTip(count);
     if (!tip) return;
     App* a = App::current();
-    ScreenFlow::addDialog(a ? a->mainLayer().get() : nullptr, tip, kTipDepth);
+    if (!ScreenFlow::addDialog(a ? a->mainLayer().get() : nullptr, tip, kTipDepth)) tip->cleanup();
 }
 
 void Map::UpdatePropsItemStatus(int, int) {

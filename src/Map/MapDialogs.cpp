@@ -1,13 +1,28 @@
 #include "MapDialogs.h"
 
 #include "Constants.h"
+#include "FarmInBillingPurchaseLayer.h"
 #include "PurchasePropsItemLayer.h"
+#include "TaskViews.h"
 #include "engine/Log.h"
 
 MapDialogMakers defaultMapDialogMakers() {
     MapDialogMakers makers;
     // Each dialog module sets its maker here, e.g. makers.taskDaily = [] { ... return layer; };
     makers.purchasePropsItem = [](const PurchaseRequest& request) { return PurchasePropsItemLayer::make(request); };
+    makers.billingPurchase = [](const ExchangeRequest& request) {
+        auto dialog = std::make_shared<FarmInBillingPurchaseLayer>(request.fromWay);
+        dialog->initData(request.initData);
+        dialog->setCallBackListener(request.callbackListener);
+        return dialog->createLayer();
+    };
+    makers.taskDaily = [] { return std::make_shared<TaskDailyView>()->createLayer(); };
+    makers.taskLogin = [] { return std::make_shared<TaskLoginView>()->createLayer(); };
+    makers.gemsRewardTip = [](int count) {
+        auto tip = std::make_shared<FarmMessageTipsLayer>();
+        tip->initData(count);
+        return tip->createLayer();
+    };
     return makers;
 }
 

@@ -1,5 +1,6 @@
 #include "MapStartup.h"
 
+#include "FarmInBillingPurchaseLayer.h"
 #include "GameStartLayer.h"
 #include "Map.h"
 #include "MapScrollLayer.h"
@@ -7,7 +8,10 @@
 #include "ScreenFlow.h"
 #include "SettlementWorld.h"
 #include "StageLauncher.h"
+#include "TaskDataPlayer.h"
+#include "TaskViews.h"
 #include "engine/Log.h"
+#include "engine/NumberPulseLabel.h"
 
 namespace {
 
@@ -80,4 +84,55 @@ std::string mapStateLine() {
     return std::string("map: shown ") + (shown ? "yes" : "no") + " open " + std::to_string(firstOpen) + "-" +
            std::to_string(lastOpen) + " badges " + (badges.empty() ? "none" : badges) + " head " +
            (head ? std::to_string(head) : "none") + " popup " + popup;
+}
+
+namespace {
+
+// The short name of a dialog on the root layer, or nothing for a full screen.
+std::string dialogName(const std::shared_ptr<ScreenLayer>& s) {
+    if (std::dynamic_pointer_cast<FarmInBillingPurchaseLayer>(s)) return "exchange";
+    if (std::dynamic_pointer_cast<FarmInBillingPurchaseSuccessLayer>(s)) return "exchange-confirmation";
+    if (std::dynamic_pointer_cast<TaskDailyView>(s)) return "tasks";
+    if (std::dynamic_pointer_cast<TaskLoginView>(s)) return "login-reward";
+    if (std::dynamic_pointer_cast<FarmMessageTipsLayer>(s)) return "reward-tip";
+    return "";
+}
+
+std::string taskRowText(const std::optional<TaskRow>& row) {
+    if (!row) return "none";
+    return std::to_string(row->progress()) + "/" + std::to_string(row->num) + (row->claimed() ? " yes" : " no");
+}
+
+}  // namespace
+
+std::string mapDialogsLine() {
+    const auto map = Map::existing();
+    std::string line = "dialogs: map shows ";
+    if (map && map->lb_beans && map->lb_diamon)
+        line += "beans " + engine::labelText(map->lb_beans.get()).value_or("?") + " diamonds " +
+                engine::labelText(map->lb_diamon.get()).value_or("?");
+    else
+        line += "nothing";
+    std::string open;
+    App* a = App::current();
+    if (a && a->mainLayer())
+        for (const auto& child : a->mainLayer()->getChildren())
+            if (const std::string name = dialogName(ScreenLayer::ofLayer(*child)); !name.empty())
+                open += (open.empty() ? "" : ",") + name;
+    return line + " open " + (open.empty() ? "none" : open);
+}
+
+std::string taskStateLine() {
+    App* a = App::current();
+    const TaskDataPlayer* tasks = a ? a->registry().taskDataPlayer.get() : nullptr;
+    if (!tasks) return "tasks: none";
+    const TaskInfo& info = tasks->taskInfo();
+    std::string line = "tasks: login day " + std::to_string(info.days) + " claimed " +
+                       (tasks->getLoginRewardFlag() ? "yes" : "no") + " daily";
+    if (info.dailyTask)
+        line += " A " + taskRowText(info.dailyTask->TaskA) + " B " + taskRowText(info.dailyTask->TaskB) + " C " +
+                taskRowText(info.dailyTask->TaskC);
+    else
+        line += " none";
+    return line + " week " + taskRowText(info.weekTaskList);
 }

@@ -19,3 +19,10 @@ void startStageFromTitle(int stageId, int bonusLevel);
 /// badges with their stars, the stage the head stands on and the popup open over it:
 /// "map: shown yes open 1-2 badges 1:2 head 2 popup 2" ("map: none" before it is made).
 std::string mapStateLine();
+/// The map's dialogs as one line, for the end of a run: the balances the map shows and the dialogs
+/// and tips on the root layer, bottom first: "dialogs: map shows beans 5000 diamonds 2 open
+/// exchange-confirmation" ("open none" when there are none).
+std::string mapDialogsLine();
+/// The task record as one line, for the end of a run: "tasks: login day 3 claimed yes daily A
+/// 100/100 claimed yes B 0/150 no C 0/5 no week 1/10 no" ("tasks: none" without a record).
+std::string taskStateLine();

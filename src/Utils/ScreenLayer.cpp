@@ -80,6 +80,7 @@ engine::Node::Ptr ScreenLayer::createLayer() {
 
     auto keeper = std::make_shared<ScreenKeeper>();
     keeper->weak = self;
+    if (m_heldByLayerFromStart) keeper->strong = self;
     layer->setEventHandler(ScreenEvents{std::move(keeper)});
     return layer;
 }

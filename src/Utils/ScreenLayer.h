@@ -64,6 +64,11 @@ public:
     /// (ScreenFlow).
     virtual bool keptForRun() const { return false; }
 
+    /// For a screen whose maker hands its layer on and keeps nothing: its layer holds it from
+    /// createLayer on, not only once shown, until the layer is cleaned up. Call it before createLayer
+    /// returns (from initUI, say).
+    void holdByLayerFromStart() { m_heldByLayerFromStart = true; }
+
     /// Gives the screen touches anywhere on the screen at `priority`, swallowing what it claims.
     void registTouch(int priority = 0);
     /// Sets the touch priority of every button field whose name contains `marker`; the number set.
@@ -126,4 +131,5 @@ public:
 
 private:
     std::weak_ptr<ScreenLayer> weakSelf() const;
+    bool m_heldByLayerFromStart = false;
 };

@@ -416,6 +416,41 @@ TEST_F(ScreenLayerTest, LayerShownAfterItsScreenWasDroppedWarnsAndDoesNothing) {
     EXPECT_TRUE(log.contains("after its screen was let go"));
 }
 
+TEST_F(ScreenLayerTest, AScreenHeldByItsLayerFromTheStartLivesUntilShownAndGoesWithTheCleanUp) {
+    // Shown later: the layer alone keeps its screen until it is shown, then until its clean-up.
+    std::weak_ptr<ScreenLayer> weakScreen;
+    engine::Node::Ptr layer;
+    {
+        auto dialog = std::make_shared<DialogScreen>("dialog", TouchPriority::kDialog, &trace);
+        dialog->holdByLayerFromStart();
+        layer = dialog->createLayer();
+        weakScreen = dialog;
+    }
+    ASSERT_FALSE(weakScreen.expired());
+    scene->addChild(layer);
+    tap(kOkX, kOkY);
+    EXPECT_EQ(trace, Trace{"dialog:onOk"});
+    std::weak_ptr<engine::Node> weakLayer = layer;
+    layer.reset();
+    weakLayer.lock()->removeFromParent(true);
+    EXPECT_TRUE(weakScreen.expired());
+    EXPECT_TRUE(weakLayer.expired());
+
+    // Never shown: its clean-up lets it go just the same.
+    {
+        auto dialog = std::make_shared<DialogScreen>("dialog", TouchPriority::kDialog, &trace);
+        dialog->holdByLayerFromStart();
+        layer = dialog->createLayer();
+        weakScreen = dialog;
+    }
+    ASSERT_FALSE(weakScreen.expired());
+    layer->cleanup();
+    weakLayer = layer;
+    layer.reset();
+    EXPECT_TRUE(weakScreen.expired());
+    EXPECT_TRUE(weakLayer.expired());
+}
+
 // --- hit test ----------------------------------------------------------------------------------------
 
 struct HitCase {

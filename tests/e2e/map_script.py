@@ -209,6 +209,9 @@ def main():
     t = 1.0
     s.tap(t, L.by_outlet("zjm2", "sp_btnplay"), "the title's play image")
     t += 1.0
+    # A new player's first day: the login reward opens over the map; these runs leave it untaken.
+    s.tap(t, L.by_id("lianxudenglu", "close"), "close the login reward")
+    t += 0.6
     if a.scenario == "newplayer":
         s.write(a.out)
         print(round(t + 1.5, 2))

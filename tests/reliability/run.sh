@@ -119,15 +119,18 @@ game() {
     shift 2
     timeout "$LIMIT" "$PLOVENDA" --headless "$@" >"$out" 2>"$err"
 }
+# The exit lines that say what a folder holds, less those that a kill may leave at any value: task
+# progress (counted and saved at every removal during play, not with the win) and the finished
+# tutorials (stage 1's is stored when its tutorial ends, before the win).
+state_lines() { grep -vE '^(screenshot |stats |tasks: |tutorials: )' "$1"; }
 # state DIR: what a fresh start reads from the folder: its exit code and verdict in STATE_RC and
-# STATE_VERDICT, its stderr in DIR.err, the lines it prints at exit in DIR.lines. The finished
-# tutorials are left out: stage 1's is stored when its tutorial ends, before the win.
+# STATE_VERDICT, its stderr in DIR.err, the lines it prints at exit in DIR.lines (state_lines).
 state() {
     local dir=$1
     game "$dir.out" "$dir.err" --quit-after 0.1 --data-dir "$dir"
     STATE_RC=$?
     STATE_VERDICT=$(verdict "$STATE_RC" "$dir.err")
-    grep -vE '^(screenshot |stats |tutorials: )' "$dir.out" >"$dir.lines"
+    state_lines "$dir.out" >"$dir.lines"
 }
 now_us() { echo $(($(date +%s%N) / 1000)); }
 timings=""
@@ -209,7 +212,7 @@ kill_try() {  # kill_try N: one killed run and its check; prints "ok", "lost ...
     local out="$dir.check.out" err="$dir.check.err"
     timeout "$LIMIT" "$PLOVENDA" --headless --quit-after 0.1 --data-dir "$dir" >"$out" 2>"$err"
     rc=$?
-    grep -vE '^(screenshot |stats |tutorials: )' "$out" >"$dir.lines"
+    state_lines "$out" >"$dir.lines"
     if [ "$rc" -eq 124 ]; then
         echo "hang after the kill"
     elif [ "$rc" -ge 128 ] || grep -qE 'AddressSanitizer|runtime error:|PLOVENDA ERROR' "$err"; then

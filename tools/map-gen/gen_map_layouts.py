@@ -480,11 +480,17 @@ def main():
         for i, (x, y) in enumerate(places):
             print(i + 1, x, y)
         return 0
+    return write_layouts(layouts(), args.check, "tools/map-gen/gen_map_layouts.py")
+
+
+def write_layouts(docs, check, script):
+    """Writes each layout to assets/layouts/<name>.json, or with `check` only compares: 1 (naming
+    the stale ones) when a committed file differs."""
     stale = []
-    for name, d in layouts().items():
+    for name, d in docs.items():
         path = os.path.join(LAYOUTS, name + ".json")
         text = render(d)
-        if args.check:
+        if check:
             try:
                 same = open(path, encoding="utf-8").read() == text
             except OSError:
@@ -495,7 +501,7 @@ def main():
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text)
     if stale:
-        print("stale layouts (run tools/map-gen/gen_map_layouts.py): " + ", ".join(stale), file=sys.stderr)
+        print("stale layouts (run %s): %s" % (script, ", ".join(stale)), file=sys.stderr)
         return 1
     return 0
 

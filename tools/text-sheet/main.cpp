@@ -56,8 +56,19 @@ const std::map<std::string, Place>& homes() {
         {"HeroShowDescription", {"HeroShowLayer", "lb_descrip@Label", 1.0f, "hero banner"}},
         {"FarmGameFinishTips", {"ui_level_tanchu", "lb_levelDone@Label", 1.0f, "finish banner"}},
         {"LoseHeartDes", {"ui_breakheart", "lb_loselife@Label", 0.5f, "quit confirmation"}},
+        {"LableTipsMessage", {"tap_tan", "lb_gemtitle@Label", 1.0f, "reward tip"}},
+        {"PurchasePropsItemSuccessInfo", {"ui_jinbi", "lb_description@Label", 0.5f, "purchase dialog"}},
     };
     return h;
+}
+
+// The texts shown in a row of labels of one screen: task descriptions, login days.
+const Place* rowHome(const std::string& key) {
+    static const Place kTask{"meirirenwu", "lb_taskWeekDescribe@Label", 0.5f, "task row"};
+    static const Place kLoginDay{"lianxudenglu", "lb_day8@Label", 0.5f, "login day"};
+    if (key.rfind("TaskDescribe", 0) == 0) return &kTask;
+    if (key.rfind("LoginTask", 0) == 0) return &kLoginDay;
+    return nullptr;
 }
 
 struct Picture {
@@ -280,13 +291,16 @@ int main(int argc, char** argv) {
         for (const auto& [key, text] : *table) {
             std::vector<Place> places;
             const auto home = homes().find(key);
+            const Place* row = rowHome(key);
             if (home != homes().end())
                 places = {home->second};
+            else if (row)
+                places = {*row};
             else
                 places = {kDialogText, kPanelTitle, kRibbonLine};
             for (const Place& place : places) {
                 int missing = 0;
-                const bool stand = home == homes().end();
+                const bool stand = home == homes().end() && !row;
                 const Picture cell = sheets.cell(place, text, iso, stand, missing);
                 if (cell.w == 0) {
                     std::cout << iso << " " << key << ": " << place.layout << " " << place.outlet
