@@ -88,10 +88,18 @@ bool FarmInBillingPurchaseLayer::buy(size_t index) {
     if (index >= kPackCount) return false;
     const Constants::PurchaseGoldPack& pack = kPacks[index];
     PlayerData* player = playerRecord();
-    if (!player || player->getGolds() < pack.diamond) return false;
+    if (!player) return false;
+    if (player->getGolds() < pack.diamond) {
+        engine::logInfo("exchange: pack ", index + 1, " refused: ", player->getGolds(), " diamonds, ", pack.diamond,
+                        " needed");
+        return false;
+    }
     // A confirmation of an earlier exchange still open beside this dialog: nothing more.
     engine::Node* parent = layer ? layer->getParent() : nullptr;
-    if (parent && parent->getChildByTag(DialogTag::kExchangeConfirm)) return false;
+    if (parent && parent->getChildByTag(DialogTag::kExchangeConfirm)) {
+        engine::logInfo("exchange: pack ", index + 1, " refused: the confirmation of an earlier exchange is open");
+        return false;
+    }
     // The diamonds first, the beans with them, one save: never beans without the diamonds.
     if (!player->exchangeGoldsForBeans(pack.diamond, pack.gold)) return false;
 
@@ -99,6 +107,9 @@ bool FarmInBillingPurchaseLayer::buy(size_t index) {
     auto confirm = std::make_shared<FarmInBillingPurchaseSuccessLayer>(InBillingType, pack.gold);
     if (parent)
         ScreenFlow::addDialog(parent, confirm->createLayer(), ScreenFlow::kDialogDepth, DialogTag::kExchangeConfirm);
+    engine::logInfo("exchange: pack ", index + 1, " taken: ", pack.diamond, " diamonds for ", pack.gold,
+                    " beans; the confirmation shows ",
+                    confirm->lb_itemCount ? engine::labelText(confirm->lb_itemCount.get()).value_or("?") : "nothing");
     removeSelf();
     if (const auto listener = std::dynamic_pointer_cast<GemsRewardDisplay>(callbackListener.lock()))
         listener->initBeansAndDiamon();

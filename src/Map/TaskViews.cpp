@@ -68,6 +68,26 @@ void setRewardIcon(const engine::Sprite::Ptr& icon, const std::string& rewadType
 
 constexpr const char* kDailyKinds[] = {"A", "B", "C"};
 
+// How a claim button looks now, for the log line of a claim: its state and, while disabled, the
+// plate it shows ("disabled, yilingqu.png").
+std::string buttonLook(const engine::PushButton::Ptr& button) {
+    if (!button) return "no button";
+    if (button->isEnabled()) return "enabled";
+    const auto plate = std::dynamic_pointer_cast<engine::Scale9Sprite>(
+        button->getBackgroundForState(engine::PushButton::State::Disabled));
+    return std::string("disabled, ") +
+           (plate && plate->getSpriteFrame() ? plate->getSpriteFrame()->name : "its own plate");
+}
+
+const char* currency(const std::string& rewadType) {
+    return rewadType == DailyTaskList::RewadTypeBeans ? "beans" : "diamonds";
+}
+
+void logClaim(const std::string& what, const TaskRow& task, const engine::PushButton::Ptr& button) {
+    engine::logInfo("tasks: ", what, " claimed (", task.value, " ", currency(task.rewadType), "); its button shows ",
+                    buttonLook(button));
+}
+
 }  // namespace
 
 std::string TaskViews::rewardIconFrame(const std::string& rewadType) {
@@ -168,25 +188,27 @@ void TaskDailyView::drawWeekRow() {
 void TaskDailyView::claimDaily(size_t index) {
     CommonUtils::playEffect(CommonUtils::ef_button);
     TaskDataPlayer* tasks = taskRecord();
-    if (!tasks || !dailyTask(*tasks, index)) return;
-    // Only a reward really paid counts: a refused claim reports nothing and counts nothing toward
-    // the weekly task.
-    if (!tasks->getDailtaskRewardByType(kDailyKinds[index])) return;
+    const std::string kind = kDailyKinds[index];
+    if (!tasks || !dailyTask(*tasks, index) || !tasks->canClaimDailyTask(kind)) return;
     StageEnd::sendAnalytics(Constants::COMPLETE_MISSION);
+    // Only a reward really paid counts toward the weekly task: the claim first, then the count.
+    if (!tasks->getDailtaskRewardByType(kind)) return;
     tasks->addDailTaskNumForWeekTask(1);
     refreshMapBalances();
     // The weekly row keeps what it showed until the popup is opened again.
     for (size_t i = 0; i < daily.size(); ++i) drawDailyRow(i);
+    logClaim("daily task " + kind, *dailyTask(*tasks, index), daily[index].button);
 }
 
 void TaskDailyView::onWeekTaskClick() {
-    CommonUtils::playEffect(CommonUtils::ef_button);
     TaskDataPlayer* tasks = taskRecord();
-    if (!tasks || !tasks->taskInfo().weekTaskList) return;
-    if (!tasks->getTaskWeekReward()) return;
-    StageEnd::sendAnalytics(Constants::COMPLETE_MISSION);
+    const bool claimable = tasks && tasks->taskInfo().weekTaskList && tasks->canClaimWeekTask();
+    if (claimable) StageEnd::sendAnalytics(Constants::COMPLETE_MISSION);
+    CommonUtils::playEffect(CommonUtils::ef_button);
+    if (!claimable || !tasks->getTaskWeekReward()) return;
     refreshMapBalances();
     drawWeekRow();
+    logClaim("the weekly task", *tasks->taskInfo().weekTaskList, week.button);
 }
 
 void TaskDailyView::onCloseClick() {
@@ -253,12 +275,17 @@ void TaskLoginView::drawSlots() {
 
 void TaskLoginView::onGetClick() {
     TaskDataPlayer* tasks = taskRecord();
-    if (!tasks || !tasks->canClaimLoginReward()) return;
-    StageEnd::sendAnalytics(Constants::GET_LOGIN_REWARD);
+    const bool claimable = tasks && tasks->canClaimLoginReward();
+    if (claimable) StageEnd::sendAnalytics(Constants::GET_LOGIN_REWARD);
     CommonUtils::playEffect(CommonUtils::ef_button);
-    if (!tasks->getLoginReward()) return;
+    if (!claimable || !tasks->getLoginReward()) return;
     refreshMapBalances();
     drawSlots();
+    const auto today = static_cast<size_t>(std::clamp(days, 1, kSlots) - 1);
+    const auto& rewards = DailyTaskList::LoginTask();
+    const LoginReward& reward = rewards[std::min(today, rewards.size() - 1)];
+    engine::logInfo("tasks: login day ", days, " claimed (", reward.value, " ", currency(reward.rewadType),
+                    "); its button shows ", buttonLook(slots[today].button));
 }
 
 void TaskLoginView::onCloseClick() {

@@ -121,6 +121,7 @@ TEST_F(TaskViewsTest, AWeeklyTaskOfFruitIsNotCountedByDailyClaimsAndPaysOnceAtIt
     EXPECT_EQ(events(Constants::COMPLETE_MISSION), 2);
     view->onWeekTaskClick();
     EXPECT_EQ(player().getGolds(), 57);
+    EXPECT_EQ(events(Constants::COMPLETE_MISSION), 2) << "a refused claim reports nothing";
 }
 
 TEST_F(TaskViewsTest, ThePopupTakesEveryTouchAndItsCloseButtonLetsItGo) {

@@ -58,6 +58,20 @@ expect "$WORK/run.out" tasks "login day 3 claimed yes daily A 100/100 yes B 100/
 expect "$WORK/run.out" map "shown yes open 1-1 badges none head 1 popup none"
 [ "$(events get_login_reward)" -eq 1 ] || fail "$(events get_login_reward) login rewards reported, expected 1"
 [ "$(events complete_mission)" -eq 1 ] || fail "$(events complete_mission) task claims reported, expected 1"
+# What each tap did, as the game logged it: pack 3 refused and pack 2 taken with its confirmation,
+# day 3 and task A each claimed once (the second tap on A did nothing), their buttons on the
+# claimed plate.
+once() {  # once TEXT WHAT: TEXT is logged exactly once
+    local n
+    n=$(grep -cF -- "$1" "$WORK/run.err")
+    [ "$n" -eq 1 ] || fail "$2: \"$1\" logged $n times, expected once"
+}
+once 'exchange: pack 3 refused: 30 diamonds, 95 needed' "pack 3"
+once 'exchange: pack 2 taken: 28 diamonds for 3000 beans; the confirmation shows x3000' "pack 2"
+[ "$(grep -c 'exchange: pack .* taken' "$WORK/run.err")" -eq 1 ] || fail "more than one exchange was made"
+once 'tasks: login day 3 claimed (800 beans); its button shows disabled, yilingqu.png' "login day 3"
+once 'tasks: daily task A claimed (2 diamonds); its button shows disabled, yilingqu.png' "task A"
+[ "$(grep -c 'tasks: .* claimed (' "$WORK/run.err")" -eq 2 ] || fail "a claim was made that the script did not ask for"
 grep -q 'offer-wall reward of 5 diamonds credited' "$WORK/run.err" || fail "the reward was not credited"
 # The tip showed for the reward and went by itself before the end of the run.
 grep -q 'reward tip: 5 diamonds shown' "$WORK/run.err" || fail "no tip for the reward"
