@@ -189,7 +189,9 @@ def exchange():
 
 def reward_tip():
     tip = node("tip", (320, 700), children=[
+        # Two shades deep: over an open dialog's numbers the tip's text must stand out clearly.
         nine("tipCard", "panel_shade.png", PAPER_CAPS, (400, 170), (0, 0)),
+        nine("tipCardInner", "panel_shade.png", PAPER_CAPS, (400, 170), (0, 0)),
         label("title", "lb_gemtitle@Label", (0, 42), text="You got", size=32, dimensions=[360, 0]),
         sprite("diamond", "icon_diamond.png", (-34, -28), scale=1.2),
         label("count", "lb_gemscount@Label", (8, -28), text="0", size=44, anchor=(0, 0.5)),
