@@ -6,6 +6,7 @@
 #include "Localization.h"
 #include "engine/DigitLabel.h"
 #include "engine/NumberPulseLabel.h"
+#include "engine/Scale9Sprite.h"
 #include "engine/Sprite.h"
 #include "engine/TouchDispatcher.h"
 
@@ -57,6 +58,35 @@ TEST_F(IntroBannerTest, AClassicStagesBannerNamesItsTargetsWithTheirAmounts) {
     ASSERT_EQ(static_cast<size_t>(icons), rows.size());
     ASSERT_EQ(amounts.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(amounts[i], std::to_string(rows[i]->amount));
+}
+
+// The most targets a stage names: every icon and every amount of its banner stand on the banner's
+// paper, none hangs over its edge.
+TEST_F(IntroBannerTest, FourTargetsStandOnTheBannersPaper) {
+    constexpr int kFourTargets = 31;
+    start();
+    ASSERT_EQ(m_app->registry().stageDataPlayer->getMissionFriutArrayByStageId(kFourTargets).size(), 4u);
+    auto stage = open(kFourTargets);
+    auto banner = bannerOf(*stage);
+    ASSERT_TRUE(banner);
+    const engine::Node* paper = nullptr;
+    for (const auto& sibling : banner->missionspLayer->getParent()->getChildren())
+        if (std::dynamic_pointer_cast<engine::Scale9Sprite>(sibling)) paper = sibling.get();
+    ASSERT_TRUE(paper);
+    const auto worldBox = [](const engine::Node& n) {
+        const engine::Vec2 a = n.convertToWorldSpace({0.f, 0.f});
+        const engine::Vec2 b = n.convertToWorldSpace({n.getContentSize().width, n.getContentSize().height});
+        return std::pair{std::min(a.x, b.x), std::max(a.x, b.x)};
+    };
+    const auto [left, right] = worldBox(*paper);
+    int shown = 0;
+    for (const auto& child : banner->missionspLayer->getChildren()) {
+        const auto [l, r] = worldBox(*child);
+        EXPECT_GE(l, left) << "a target hangs over the paper's left edge";
+        EXPECT_LE(r, right) << "a target hangs over the paper's right edge";
+        ++shown;
+    }
+    EXPECT_EQ(shown, 8) << "four icons and four amounts";
 }
 
 TEST_F(IntroBannerTest, ABossStagesBannerShowsTheIconsWithoutAmounts) {

@@ -401,7 +401,9 @@ def boss_beans():
 
 def intro_banner():
     root = screen([shade(0), node("banner", (-360, 620), children=[
-        nine("paper", "panel_paper.png", PAPER_CAPS, (540, 250), (0, -44)),
+        # A strip as wide as the screen: the icon row's rule spreads four targets wider than the
+        # box it is given, and they must still stand on the paper.
+        nine("paper", "panel_paper.png", PAPER_CAPS, (640, 250), (0, -44)),
         sprite("ribbon", "ribbon_green.png", (0, 96), scale=[1.35, 1.1]),
         label("collect", "lb_collect@Label", (0, 108), size=34),
         node("targets", (0, -54), size=[500, 170], anchor=[0.5, 0.5], outlet="missionspLayer@Node"),
