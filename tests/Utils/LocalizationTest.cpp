@@ -119,6 +119,21 @@ TEST_F(LocalizationTest, EveryShippedTableHoldsExactlyTheKeysWithRealTexts) {
     EXPECT_EQ(m_log.count(engine::LogLevel::Warning), 0u);
 }
 
+// The purchase dialog writes its shortage note ("... 6/5") straight after these descriptions. Text
+// that does not fit breaks at a space, and where a line holds none anywhere at all, even between
+// "6/" and "5": each description ends with a space, so the note can move to the next line whole.
+TEST_F(LocalizationTest, DescriptionsTheShortageNoteFollowsEndWithABreak) {
+    for (const auto& [code, table] : kTableOfCode) {
+        if (table.empty()) continue;
+        const auto texts = Localization::loadTable(table);
+        ASSERT_TRUE(texts.has_value()) << table;
+        for (const char* key : {"PurchaseCartsDescrip", "PurchaseExtraMoveDescrip", "PurchaseBombDescrip"}) {
+            const std::string& text = texts->at(key);
+            EXPECT_TRUE(!text.empty() && text.back() == ' ') << table << " " << key << ": \"" << text << "\"";
+        }
+    }
+}
+
 TEST_F(LocalizationTest, CodesWithoutATableShowEveryKey) {
     for (int code : {9, 11, 19, -1}) {
         Localization::chooseLanguage(code);
