@@ -140,7 +140,7 @@ private:
         }
         ++g_openBackends;
         m_decoder = std::make_unique<Prefetcher<LoadedChunk>>(
-            loadChunkFile, [](LoadedChunk& c) { Mix_FreeChunk(c.chunk); }, 1, [] { SDL_TLSCleanup(); });
+            loadChunkFile, [](LoadedChunk& c) { Mix_FreeChunk(c.chunk); }, 1);
         Mix_AllocateChannels(kChannels);
         Mix_VolumeMusic(mixVolume(m_musicVolume));
         m_open = true;

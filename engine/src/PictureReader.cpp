@@ -43,8 +43,6 @@ PictureReader::PictureReader(bool premultiplied)
                               [](ReadPicture& p) {
                                   if (p.surface) SDL_FreeSurface(p.surface);
                               },
-                              workerCount(),
-                              // SDL keeps an error message per thread that is not its own.
-                              [] { SDL_TLSCleanup(); }) {}
+                              workerCount()) {}
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 // built now); a thing wanted before a worker took it up is loaded on the spot by whoever wants it.
 #pragma once
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -21,14 +23,9 @@ template <class Result>
 class Prefetcher {
 public:
     /// `load` runs on the workers (and on the taker's thread): it must touch nothing shared.
-    /// `discard` frees a result nobody took; `threadEnd`, when given, runs on each worker as it
-    /// stops (a library's per-thread state to free).
-    Prefetcher(std::function<Result(const std::string&)> load, std::function<void(Result&)> discard, size_t workers,
-               std::function<void()> threadEnd = {})
-        : m_load(std::move(load)),
-          m_discard(std::move(discard)),
-          m_threadEnd(std::move(threadEnd)),
-          m_maxWorkers(std::max<size_t>(1, workers)) {}
+    /// `discard` frees a result nobody took.
+    Prefetcher(std::function<Result(const std::string&)> load, std::function<void(Result&)> discard, size_t workers)
+        : m_load(std::move(load)), m_discard(std::move(discard)), m_maxWorkers(std::max<size_t>(1, workers)) {}
 
     /// Waits for what is being loaded; discards everything nobody took.
     ~Prefetcher() {
@@ -56,7 +53,9 @@ public:
             if (m_workers.size() < m_maxWorkers)
                 m_workers.emplace_back([this] {
                     work();
-                    if (m_threadEnd) m_threadEnd();
+                    // Not a thread SDL started, so SDL does not free what it keeps per thread (the
+                    // error message a failed load leaves, its TLS table) when it ends: done here.
+                    SDL_TLSCleanup();
                 });
         }
         m_wake.notify_one();
@@ -114,7 +113,6 @@ private:
 
     const std::function<Result(const std::string&)> m_load;
     const std::function<void(Result&)> m_discard;
-    const std::function<void()> m_threadEnd;
     const size_t m_maxWorkers;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;  // workers: a request or the end
