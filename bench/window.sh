@@ -3,7 +3,10 @@
 # software OpenGL as it comes), and — when they are installed — two Debian match-3 games measured
 # the same way in the same run (gweled, kdiamond), so figures can be read as ratios:
 #
-#   bench/window.sh [BUILD_DIR] [--runs N]      (default build/, 5 runs of each start-up)
+#   bench/window.sh [BUILD_DIR] [--runs N] [--display N]
+#
+# (default build/, 5 runs of each start-up, the first free X display). Pin it to a few quiet cores
+# for figures worth comparing: `taskset -c 11-14 bench/window.sh` (everything it starts inherits them).
 #
 # Needs Xvfb (tools/ensure-deps.sh installs it) and a build with its tools and tests (window-probe,
 # tests_Stage, whose play-throughs write the touch scripts). python3, tests_Map and the harness add
@@ -16,9 +19,11 @@ cd "$(dirname "$0")/.."
 
 BUILD=build
 RUNS=5
+DISPLAYNUM=""
 while [ $# -gt 0 ]; do
     case $1 in
         --runs) RUNS=$2; shift 2 ;;
+        --display) DISPLAYNUM=$2; shift 2 ;;
         *) BUILD=$1; shift ;;
     esac
 done
@@ -31,8 +36,15 @@ command -v Xvfb >/dev/null || { echo "window.sh: no Xvfb (tools/ensure-deps.sh i
 
 WORK=$(mktemp -d /tmp/window-bench-XXXXXX)
 : >"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.err" &
-XVFB=$!
+if [ -n "$DISPLAYNUM" ]; then
+    Xvfb ":$DISPLAYNUM" -screen 0 1280x1024x24 -nolisten tcp 2>"$WORK/xvfb.err" &
+    XVFB=$!
+    for _ in $(seq 200); do [ -S "/tmp/.X11-unix/X$DISPLAYNUM" ] && break; sleep 0.05; done
+    echo "$DISPLAYNUM" >"$WORK/display"
+else
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.err" &
+    XVFB=$!
+fi
 trap 'kill $XVFB 2>/dev/null; wait $XVFB 2>/dev/null; rm -rf "$WORK"' EXIT
 for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.05; done
 [ -s "$WORK/display" ] || { cat "$WORK/xvfb.err" >&2; exit 1; }
@@ -75,7 +87,7 @@ echo "window benchmark on $DISPLAY ($(nproc) cores, load $(cut -d' ' -f1-3 /proc
 # --- touch scripts: the stage tests' play-throughs (a swap on stage 16, the boss-stage-10 win, a loss)
 mkdir -p "$WORK/scripts"
 PLOVENDA_STAGE_SCRIPT_DIR="$WORK/scripts" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    "$BUILD/tests/tests_Stage" --gtest_filter='StagePlayScriptTest.*' >"$WORK/scripts.log" 2>&1 ||
+    "$BUILD/tests/tests_Stage" --gtest_filter='StagePlayScriptTest.*:PauseScriptTest.*' >"$WORK/scripts.log" 2>&1 ||
     { tail -20 "$WORK/scripts.log" >&2; echo "window.sh: the play-throughs failed" >&2; exit 1; }
 args() { cat "$WORK/scripts/$1.args"; }
 endOf() { cat "$WORK/scripts/$1.end"; }
@@ -173,14 +185,28 @@ loseEnd=$(endOf lose)
 # shellcheck disable=SC2046
 idleLose=$(rest lose "$(awk -v e="$loseEnd" 'BEGIN { print e + 4 }')" $(game lose) $(args lose) \
     --script "$WORK/scripts/lose.json")
-idleMap="-"
-if command -v python3 >/dev/null && [ -x "$BUILD/tests/tests_Map" ] && [ -x "$BUILD/tools/harness/plovenda-harness" ]; then
-    if mapEnd=$(python3 tests/e2e/map_script.py newplayer --harness "$BUILD/tools/harness/plovenda-harness" \
-            --assets assets --seed 3 --out "$WORK/map.json" 2>"$WORK/map.gen"); then
-        # shellcheck disable=SC2046
-        idleMap=$(rest map "$(awk -v e="$mapEnd" 'BEGIN { print e + 2 }')" $(game map) --seed 3 \
-            --script "$WORK/map.json")
-    fi
+# A dialog over a stage: the pause dialog, and the question its Quit asks on a stage with moves made.
+restScript() {  # restScript NAME SCRIPT: 5 s from 2 s after the stage tests' run SCRIPT ends
+    # shellcheck disable=SC2046
+    rest "$1" "$(awk -v e="$(endOf "$2")" 'BEGIN { print e + 2 }')" $(game "$1") $(args "$2") \
+        --script "$WORK/scripts/$2.json"
+}
+idlePause=$(restScript pause pause_effects)
+idleQuestion=$(restScript question quit21_asked)
+# The title's way onto the map (tests/e2e/map_script.py finds where to touch in the layouts): the
+# map, the login reward a new player's first day opens over it, stage 1's stage-start popup.
+idleMap="-" idleLogin="-" idlePopup="-"
+restMap() {  # restMap SCENARIO: 5 s from 2 s after the scenario's last screen stands
+    local end
+    end=$(python3 tests/e2e/map_script.py "$1" --harness "$BUILD/tools/harness/plovenda-harness" \
+        --assets assets --seed 3 --out "$WORK/map-$1.json" 2>"$WORK/map-$1.gen") || { echo "-"; return; }
+    # shellcheck disable=SC2046
+    rest "map-$1" "$(awk -v e="$end" 'BEGIN { print e + 2 }')" $(game "map-$1") --seed 3 --script "$WORK/map-$1.json"
+}
+if command -v python3 >/dev/null && [ -x "$BUILD/tools/harness/plovenda-harness" ]; then
+    idleMap=$(restMap newplayer)
+    idleLogin=$(restMap login)
+    idlePopup=$(restMap popup)
 fi
 idleGweled=$( [ -n "$GWELED" ] && rest gweled 3 "$GWELED" || echo "-")
 idleKdiamond=$( [ -n "$KDIAMOND" ] && rest kdiamond 5 "$KDIAMOND" || echo "-")
@@ -224,7 +250,11 @@ cat <<EOF
 | CPU over 3 s from a stage-16 swap, % of a core | ≤ 20 | $(cpu cascade "$from") (accelerated/llvmpipe: $(cpu cascade-gl "$from")) | $gweledSwap (a drag) | $kdiamondSwap (a drag) |
 | boss-stage-10 win, frame ms p50 / p90 / p99 / max | p50 ≤ 3, none over 16.7 but the first (≤ 50) | $p50 / $p90 / $p99 / $pmax; over 16.7: $slow of $drawnFrames; first $firstFrame | | |
 | idle, title at rest (decorations running), % | ≤ 3 | $idleTitle | $idleGweled (menu) | |
-| idle, map at rest, % | ≤ 3 | $idleMap | | |
+| idle, map at rest (its flash and head running), % | ≤ 3 | $idleMap | | |
+| idle, the login reward over the map, % | ≤ 0.6 still, ≤ 3 decorated | $idleLogin | | |
+| idle, stage 1's stage-start popup over the map, % | ≤ 0.6 still, ≤ 3 decorated | $idlePopup | | |
+| idle, pause dialog over stage 7, % | ≤ 0.6 | $idlePause | | |
+| idle, Quit's question over the pause dialog, stage 21, % | ≤ 0.6 | $idleQuestion | | |
 | idle, stage 16 at rest, % | ≤ 0.6 | $idleStage (with a sound device, mixing its music: $idleStageSound) | | $idleKdiamond (board) |
 | idle, boss stage 10 at rest (the boar breathing: a decoration), % | ≤ 0.6 still, ≤ 3 decorated | $idleBoss | | |
 | idle, win screen (the boar breathing behind it), % | ≤ 0.6 still, ≤ 3 decorated | $idleWin | | |

@@ -12,7 +12,8 @@ play of a stage that teaches makes its tutorial's taught swaps first (`bot --tut
 table the tutorial layouts are made from), and is won the moment its targets are met: a tutorial's
 play has no hero mode.
 
-Scenarios: newplayer (the map), win (stage 1 won, Next), lose (stage 1 lost, Give up), retry
+Scenarios: newplayer (the map), login (the map's login reward left open), popup (stage 1's
+stage-start popup left open), win (stage 1 won, Next), lose (stage 1 lost, Give up), retry
 (stage 1 lost, Retry, Play), boss (a boss stage below the frontier F, bonus level 1 in the chooser).
 """
 
@@ -194,7 +195,7 @@ def swaps_for_stage(h, stage, seed, aim):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("scenario", choices=["newplayer", "win", "lose", "retry", "boss"])
+    ap.add_argument("scenario", choices=["newplayer", "login", "popup", "win", "lose", "retry", "boss"])
     ap.add_argument("--harness", required=True)
     ap.add_argument("--assets", required=True)
     ap.add_argument("--seed", type=int, default=3)
@@ -209,10 +210,20 @@ def main():
     t = 1.0
     s.tap(t, L.by_outlet("zjm2", "sp_btnplay"), "the title's play image")
     t += 1.0
+    if a.scenario == "login":
+        s.write(a.out)
+        print(round(t + 1.5, 2))
+        return 0
     # A new player's first day: the login reward opens over the map; these runs leave it untaken.
     s.tap(t, L.by_id("lianxudenglu", "close"), "close the login reward")
     t += 0.6
     if a.scenario == "newplayer":
+        s.write(a.out)
+        print(round(t + 1.5, 2))
+        return 0
+
+    if a.scenario == "popup":
+        s.tap(t, stage_on_screen(L, 1, 1), "stage 1 on the map")
         s.write(a.out)
         print(round(t + 1.5, 2))
         return 0
