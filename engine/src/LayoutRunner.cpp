@@ -331,6 +331,11 @@ void LayoutRunner::stop() {
     }
 }
 
+void LayoutRunner::markDecoration() {
+    if (!m_current) return;
+    if (auto tick = m_tick.lock()) tick->setDecoration(true);
+}
+
 std::string LayoutRunner::runningSequenceName() const { return m_current ? m_current->name : std::string(); }
 
 int LayoutRunner::runningSequenceId() const { return m_current ? m_current->id : -1; }

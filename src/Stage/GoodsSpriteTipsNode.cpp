@@ -16,6 +16,9 @@ void GoodsSpriteTipsNode::play(int cell, std::weak_ptr<ChessBoxAnimLayer> owner,
     index = cell;
     callbackObj = std::move(owner);
     DefaultPlay(sequence);
+    // A hint's wiggle is played while the board waits for the player: nothing waits for it to the
+    // frame, so a screen at rest draws it at the decoration rate.
+    if (mAnimationManager) mAnimationManager->markDecoration();
 }
 
 void GoodsSpriteTipsNode::ShakeGoodsSpriteCallback() {

@@ -18,6 +18,7 @@
 #include "FarmFontEffectTipsNode.h"
 #include "FruitFocusTips.h"
 #include "GoodsSpriteTipsNode.h"
+#include "engine/ActionManager.h"
 #include "LogCapture.h"
 #include "PigNode.h"
 #include "SoundUtils.h"
@@ -788,6 +789,9 @@ TEST_F(ChessBoxAnimLayerTest, AHintBadgeShowsTheExtraUnitsAndIsGoneWhenTheNodeIs
     ASSERT_TRUE(node);
     EXPECT_EQ(badgeText(node->getChildByTag(COUNT_BADGE_TAG)), "+3");
     EXPECT_EQ(anim->cb_fruitObj.at(5209)->mAnimationManager->runningSequenceName(), "apple_move");
+    // Nothing waits for a wiggle to the frame: a window at rest steps it at the decoration rate.
+    EXPECT_EQ(director.actionManager().activeCount(false), 0u);
+    EXPECT_GT(director.actionManager().activeCount(true), 0u);
     seconds(0.7f);
     EXPECT_FALSE(node->getParent()) << "the wiggle ended";
     EXPECT_TRUE(board.piece(9).getCustomGoodsVisible());

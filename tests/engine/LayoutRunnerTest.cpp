@@ -438,6 +438,37 @@ TEST_F(LayoutRunnerTest, OnlyASequenceInALoopIsADecoration) {
     EXPECT_LT(d.secondsUntilNextFrame(), 0.0);
 }
 
+// A sequence that ends but that nothing waits for to the frame (a hint's wiggle) is marked so: it
+// steps at the decoration rate, still ends and fires its callbacks; the next sequence is unmarked.
+TEST_F(LayoutRunnerTest, AMarkedSequenceIsADecorationUntilTheNextStarts) {
+    DirectorConfig drawing = engine_test::inDesign();
+    drawing.drawEveryFrame = true;
+    Director d(drawing);
+    auto stage = Scene::create();
+    d.runWithScene(stage);
+    auto r = loadText(R"({"root": {"kind": "node", "id": "n"}, "sequences": [
+        {"name": "wiggle", "duration": 0.5, "callbacks": [{"t": 0.5, "value": "2:wiggled"}]},
+        {"name": "run", "duration": 0.5}]})",
+                      false);
+    stage->addChild(r.root);
+    auto runner = r.rootRunner();
+    int wiggled = 0;
+    runner->setCallbackAction("2:wiggled", [&wiggled] { ++wiggled; });
+    runner->markDecoration();  // nothing runs: nothing to mark
+    runner->runSequence("wiggle");
+    d.stepFrame(kFrame);
+    EXPECT_EQ(d.secondsUntilNextFrame(), 0.0);
+    runner->markDecoration();
+    d.stepFrame(kFrame);
+    EXPECT_NEAR(d.secondsUntilNextFrame(), 1.0 / d.config().decorationFps, 1e-9);
+    d.stepSeconds(0.6);
+    EXPECT_EQ(wiggled, 1);
+    EXPECT_FALSE(runner->isRunning());
+    runner->runSequence("wiggle");
+    d.stepFrame(kFrame);
+    EXPECT_EQ(d.secondsUntilNextFrame(), 0.0) << "the mark lasts one sequence";
+}
+
 // --- the root's lifecycle ----------------------------------------------------------------------
 
 TEST_F(LayoutRunnerTest, ARootTakenOffItsParentFiresNothingMore) {

@@ -120,6 +120,10 @@ public:
     bool runSequence(int id, float tween = 0.f);
     /// Stops the running sequence where it is; its pending callbacks never fire.
     void stop();
+    /// Marks the running sequence, though it ends, as motion nothing waits for to the frame (a
+    /// hint's wiggle): while only decorations move a window steps at their rate, and its callbacks
+    /// fire at one of those frames. Until the next sequence starts.
+    void markDecoration();
 
     /// True while a sequence runs (its tween included).
     bool isRunning() const { return m_current != nullptr; }
