@@ -25,7 +25,10 @@ CELL_W, CELL_H = 47.0, 66.0
 
 COLON = "M 23.5 23.59 L 23.5 23.9 M 23.5 41.64 L 23.5 41.95"
 SLASH = "M 33.5 12.5 L 13.5 53.5"
-PERCENT = "M 34.08 14.26 L 12.92 49.1 M 16.03 14.88 L 16.03 23.59 M 30.97 39.77 L 30.97 48.48"
+# The percent sign's dots sit in the corners the slash leaves free, as round points, so they stay
+# apart from the slash when the strip is drawn small.
+PERCENT = "M 36 12 L 11 54 M 12 12.5 L 12 16.5 M 35 49.5 L 35 53.5"
+PERCENT_WIDTH = 25.0  # x extent of PERCENT in skeleton units
 PLUS = "M 23.5 20.484 L 23.5 45.988 M 10.733 33.236 L 36.267 33.236"
 TIMES = "M 14.167 25.457 L 32.833 44.126 M 32.833 25.457 L 14.167 44.126"
 # A kidney-shaped bean standing upright, its dent on the left.
@@ -69,10 +72,18 @@ def place(d, index, w, h, squeeze):
 
 def glyph(d, index, s, filled):
     w, h = s["w"], s["h"]
-    # The bean keeps its roundness: the digits' narrowing would turn it into a comma.
-    squeeze = min(1.0, (w - 0.09 * h - 2) / BEAN_WIDTH) if filled else s["squeeze"]
-    p = place(d, index, w, h, squeeze)
     outline, body = 0.22 * h, 0.13 * h
+    if filled:
+        # The bean keeps its roundness: the digits' narrowing would turn it into a comma.
+        squeeze = min(1.0, (w - 0.09 * h - 2) / BEAN_WIDTH)
+    elif d == PERCENT:
+        # The digits' narrowing and their heavy outline would close the gaps between the slash and
+        # the dots, and the sign would read as an x: it takes the cell's width and lighter strokes.
+        outline, body = 0.17 * h, 0.10 * h
+        squeeze = min(1.0, (w - outline - 1) / PERCENT_WIDTH)
+    else:
+        squeeze = s["squeeze"]
+    p = place(d, index, w, h, squeeze)
     shadow = f' transform="translate(0 {num(0.035 * h)})"'
     round_ = ' stroke-linecap="round" stroke-linejoin="round"'
     glint = f' transform="translate({num(-0.0234 * h)} {num(-0.026 * h)})" opacity="0.8"'
