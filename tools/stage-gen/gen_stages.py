@@ -14,6 +14,7 @@ Only the standard library is used.
 """
 
 import argparse
+import itertools
 import json
 import os
 import random
@@ -245,13 +246,36 @@ def all_runs(keys):
     return runs
 
 
+def in_line(keys, c):
+    """Whether cell c stands in a line of three or more: run_through's answer, counted without
+    building the runs (the start fills ask it millions of times)."""
+    key = keys[c]
+    if key == 0:
+        return False
+    col = (c - 1) % SIDE
+    n, k = 1, c - 1
+    while k > c - 1 - col and keys[k] == key:
+        n, k = n + 1, k - 1
+    k = c + 1
+    while k <= c + SIDE - 1 - col and keys[k] == key:
+        n, k = n + 1, k + 1
+    if n >= 3:
+        return True
+    n, k = 1, c - SIDE
+    while k >= 1 and keys[k] == key:
+        n, k = n + 1, k - SIDE
+    k = c + SIDE
+    while k <= CELLS and keys[k] == key:
+        n, k = n + 1, k + SIDE
+    return n >= 3
+
+
 def completes_line(keys, c, key):
     saved = keys[c]
     keys[c] = key
-    h = run_through(keys, c, 0, 1)
-    v = run_through(keys, c, 1, 0)
+    made = in_line(keys, c)
     keys[c] = saved
-    return len(h) >= 3 or len(v) >= 3
+    return made
 
 
 def swap_outcome(keys, a, b):
@@ -351,36 +375,48 @@ def movable_cell(cell):
     return not cell.block and not cell.ice and cell.piece not in (FLOWER, PAIL)
 
 
-def has_move(board, keys):
+def swap_pairs(board):
+    """The neighbouring cells a player may swap on this board."""
+    pairs = []
     for c in range(1, CELLS + 1):
-        if not movable_cell(board[c]) or keys[c] == 0:
+        if not movable_cell(board[c]):
             continue
         for o in (c + 1, c + SIDE):
             if o > CELLS or (o == c + 1 and col_of(c) == SIDE) or not movable_cell(board[o]):
                 continue
-            k = list(keys)
-            k[c], k[o] = k[o], k[c]
-            for x in (c, o):
-                if len(run_through(k, x, 0, 1)) >= 3 or len(run_through(k, x, 1, 0)) >= 3:
-                    return True
+            pairs.append((c, o))
+    return pairs
+
+
+def has_move(keys, pairs):
+    for c, o in pairs:
+        if keys[c] == 0:
+            continue
+        keys[c], keys[o] = keys[o], keys[c]
+        made = in_line(keys, c) or in_line(keys, o)
+        keys[c], keys[o] = keys[o], keys[c]
+        if made:
+            return True
     return False
 
 
 def dead_start_rate(board, spawn, rng, trials=80):
     """How often a start fill (weighted draws that make no line) leaves the player no move."""
     random_cells = [c for c in board.open_cells() if board[c].piece is None]
-    types = [r["type"] for r in spawn]
-    weights = [r["weight"] for r in spawn]
+    # The same draws as choices(types, weights), summed once and drawn as match keys.
+    drawn = [match_key(r["type"]) for r in spawn]
+    cum_weights = list(itertools.accumulate(r["weight"] for r in spawn))
+    start, pairs = board.keys(), swap_pairs(board)
     dead = 0
     for _ in range(trials):
-        keys = board.keys()
+        keys = list(start)
         for c in random_cells:
             for _ in range(60):
-                t = rng.choices(types, weights)[0]
-                if not completes_line(keys, c, match_key(t)):
+                key = rng.choices(drawn, cum_weights=cum_weights)[0]
+                if not completes_line(keys, c, key):
                     break
-            keys[c] = match_key(t)
-        if not has_move(board, keys):
+            keys[c] = key
+        if not has_move(keys, pairs):
             dead += 1
     return dead / float(trials)
 

@@ -23,8 +23,9 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
 import time
-from concurrent.futures import ProcessPoolExecutor
+from concurrent.futures import Future, ProcessPoolExecutor, ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_stages as gen  # noqa: E402
@@ -110,11 +111,95 @@ def _design(args):
     sid, knob = args
     gen.set_knob(sid, knob)
     rec, _ = gen.stage_record(sid)
-    return sid, rec
+    return rec
 
 
-def design(knobs, ids, pool):
-    return dict(pool.map(_design, [(sid, knobs[sid]) for sid in ids]))
+# Harness runs going at once. Each plays its games on `jobs` threads; while one run finishes its
+# last long games, or the stages of the next are still being designed, the others keep the cores
+# busy.
+RUNS_AT_ONCE = 3
+
+
+class Lab:
+    """Designs stages and plays them. A stage's record depends only on its knobs, and a bot's
+    results only on the record, the player and the seeds: each is made once, so a stage whose knobs
+    did not change since it was last played is not designed or played again. Designs run on a
+    process pool; the games of a call are split into several harness runs, each started as soon as
+    its stages are designed."""
+
+    def __init__(self, harness, jobs):
+        self.harness, self.jobs = harness, jobs
+        # Loaded before the workers fork, they never read the knobs file (which the tuning
+        # rewrites): each design sets its own stage's knob.
+        gen.load_knobs()
+        self.pool = ProcessPoolExecutor(max_workers=jobs)
+        # The pool forks all its workers at the first task: before any thread exists.
+        self.pool.submit(int).result()
+        self.runs = ThreadPoolExecutor(max_workers=RUNS_AT_ONCE)
+        self.designs = {}  # (stage, knob) -> future record
+        self.played = {}  # (record, player, seeds, tutorial) -> future row
+        self.lock = threading.Lock()
+
+    def close(self):
+        self.runs.shutdown()
+        self.pool.shutdown()
+
+    def design_async(self, knobs, ids):
+        """Stage id -> a future of its record under the given knobs."""
+        out = {}
+        for sid in ids:
+            knob = dict(knobs[sid])
+            key = (sid, tuple(sorted(knob.items())))
+            if key not in self.designs:
+                self.designs[key] = self.pool.submit(_design, (sid, knob))
+            out[sid] = self.designs[key]
+        return out
+
+    def design(self, knobs, ids):
+        return {sid: f.result() for sid, f in self.design_async(knobs, ids).items()}
+
+    def play(self, recs, ids, player, seeds, tutorial=False):
+        """Starts the bot on the given stages (records or future records); answers a Played whose
+        rows() is stage id -> the harness's row."""
+        ids = list(ids)
+        size = max(1, -(-len(ids) // (2 * RUNS_AT_ONCE)))
+        parts = [self.runs.submit(self._run, [(sid, recs[sid]) for sid in ids[i:i + size]], player, seeds, tutorial)
+                 for i in range(0, len(ids), size)]
+        return Played(parts)
+
+    def _run(self, stages, player, seeds, tutorial):
+        recs = {sid: rec.result() if isinstance(rec, Future) else rec for sid, rec in stages}
+        mine, theirs = {}, {}
+        with self.lock:
+            for sid, rec in recs.items():
+                key = (json.dumps(rec, sort_keys=True), player, seeds, tutorial)
+                if key in self.played:
+                    theirs[sid] = self.played[key]
+                else:
+                    mine[sid] = self.played[key] = Future()
+        try:
+            rows = measure(self.harness, recs, list(mine), player, seeds, self.jobs, tutorial)
+            for sid, f in mine.items():
+                f.set_result(rows[sid])
+        except BaseException as e:
+            for f in mine.values():
+                if not f.done():
+                    f.set_exception(e)
+            raise
+        # Another run's rows are waited for only after this run's own are out: no run waits on one
+        # that waits on it.
+        return {sid: f.result() for sid, f in {**mine, **theirs}.items()}
+
+
+class Played:
+    def __init__(self, parts):
+        self.parts = parts
+
+    def rows(self):
+        out = {}
+        for p in self.parts:
+            out.update(p.result())
+        return out
 
 
 def measure(harness, records, ids, player, seeds, jobs, tutorial=False):
@@ -292,96 +377,100 @@ class Search:
         self.done = True
 
 
-def tune(harness, jobs, ids, knobs, log):
-    with ProcessPoolExecutor(max_workers=jobs) as pool:
-        searches = {sid: Search(sid, knobs[sid], curve(sid), tolerance(sid)) for sid in ids if sid not in FIXED}
+def tune(lab, ids, knobs, log):
+    searches = {sid: Search(sid, knobs[sid], curve(sid), tolerance(sid)) for sid in ids if sid not in FIXED}
 
-        def run_rounds(active_ids, label):
-            for rnd in range(ROUNDS):
-                active = [sid for sid in active_ids if not searches[sid].done]
-                if not active:
-                    return
-                for sid in active:
-                    knobs[sid] = searches[sid].knob
-                recs = design(knobs, active, pool)
-                greedy = measure(harness, recs, active, "greedy", GREEDY_SEEDS, jobs)
-                taught = [sid for sid in active if sid in TUTORIALS]
-                lesson = measure(harness, recs, taught, "greedy", GREEDY_SEEDS, jobs, tutorial=True)
-                for sid in active:
-                    row = greedy[sid]
-                    if sid in lesson:
-                        # A tutorial stage sits on the curve as first-timers meet it: lesson first.
-                        # Its replay must still win the first twenty's share.
-                        replay_short = sid <= 20 and row["winRate"] < 0.87
-                        row = dict(lesson[sid], movesShareInWins=row["movesShareInWins"])
-                        if replay_short:
-                            row["winRate"] = min(row["winRate"], searches[sid].target - 0.1)
-                    searches[sid].step(row)
-                log("%s round %d: %d stages searched, %d left" % (
-                    label, rnd + 1, len(active), sum(1 for sid in active_ids if not searches[sid].done)))
-            for sid in active_ids:
-                if not searches[sid].done:
-                    searches[sid].finish()
-            for sid in active_ids:
+    def run_rounds(active_ids, label):
+        for rnd in range(ROUNDS):
+            active = [sid for sid in active_ids if not searches[sid].done]
+            if not active:
+                return
+            for sid in active:
                 knobs[sid] = searches[sid].knob
+            recs = lab.design_async(knobs, active)
+            greedy = lab.play(recs, active, "greedy", GREEDY_SEEDS)
+            lesson = lab.play(recs, [sid for sid in active if sid in TUTORIALS], "greedy", GREEDY_SEEDS,
+                              tutorial=True)
+            greedy, lesson = greedy.rows(), lesson.rows()
+            for sid in active:
+                row = greedy[sid]
+                if sid in lesson:
+                    # A tutorial stage sits on the curve as first-timers meet it: lesson first.
+                    # Its replay must still win the first twenty's share.
+                    replay_short = sid <= 20 and row["winRate"] < 0.87
+                    row = dict(lesson[sid], movesShareInWins=row["movesShareInWins"])
+                    if replay_short:
+                        row["winRate"] = min(row["winRate"], searches[sid].target - 0.1)
+                searches[sid].step(row)
+            log("%s round %d: %d stages searched, %d left" % (
+                label, rnd + 1, len(active), sum(1 for sid in active_ids if not searches[sid].done)))
+        for sid in active_ids:
+            if not searches[sid].done:
+                searches[sid].finish()
+        for sid in active_ids:
+            knobs[sid] = searches[sid].knob
 
-        run_rounds([sid for sid in ids if sid in searches], "curve")
+    run_rounds([sid for sid in ids if sid in searches], "curve")
 
-        # Bosses a little below both neighbours.
-        around = sorted({n for sid in ids for n in (sid - 1, sid, sid + 1) if 1 <= n <= gen.STAGES})
-        settle_bosses(harness, jobs, pool, knobs, searches, around, run_rounds, log, raise_neighbours=False)
+    # Bosses a little below both neighbours.
+    around = sorted({n for sid in ids for n in (sid - 1, sid, sid + 1) if 1 <= n <= gen.STAGES})
+    settle_bosses(lab, knobs, searches, around, run_rounds, log, raise_neighbours=False)
 
-        # The strong bot: every stage it wins at least 40 % (60 % from stage 100 on). A stage it
-        # finds too hard is eased; one already as easy as the curve allows gets more moves (and more
-        # to collect), so that skill counts for more than luck.
-        for attempt in range(4):
-            rates = measure_rates(harness, design(knobs, around, pool), around, jobs)
-            checked = [sid for sid in searches if sid >= 100 or rates.get(sid, 0) < 0.8]
-            recs = design(knobs, checked, pool)
-            strong = measure(harness, recs, checked, PLANNER, PLANNER_SEEDS, jobs)
-            weak = [sid for sid in checked if strong[sid]["winRate"] < strong_floor(sid) + STRONG_MARGIN]
-            log("strong check %d: %d stages below the strong bot's floor" % (attempt + 1, len(weak)))
-            if not weak:
-                break
-            again = set(weak)
-            for sid in weak:
-                s = searches[sid]
-                top = greedy_top(sid, rates)
-                if s.target + 0.05 <= top:
-                    s.retarget(min(top, s.target + 0.08), 0.02)
-                    continue
-                s.knob = dict(s.knob, moves=s.knob["moves"] + 3)
-                s.retarget(top - 0.02, 0.02)
-                if sid in BOSSES:
-                    # A boss may only rise with its neighbours.
-                    for n in (sid - 1, sid + 1):
-                        if n in searches and n <= gen.STAGES:
-                            nt = min(greedy_band(n)[1] - 0.03, rates[n] + 0.06)
-                            if nt > searches[n].target:
-                                searches[n].retarget(nt, 0.02)
-                                again.add(n)
-            run_rounds(sorted(again), "strong %d" % (attempt + 1))
-
-        # Bosses again: a boss held up by the strong bot lifts its neighbours instead.
-        settle_bosses(harness, jobs, pool, knobs, searches, around, run_rounds, log, raise_neighbours=True)
-
-        # Neighbours more than 0.35 apart (bosses aside): the one that is not a tutorial stage
-        # moves toward the other.
-        rates = measure_rates(harness, design(knobs, around, pool), around, jobs)
-        mend = set()
-        for a in around:
-            b = a + 1
-            if b not in rates or a in BOSSES or b in BOSSES or abs(rates[a] - rates[b]) <= 0.34:
+    # The strong bot: every stage it wins at least 40 % (60 % from stage 100 on). A stage it
+    # finds too hard is eased; one already as easy as the curve allows gets more moves (and more
+    # to collect), so that skill counts for more than luck.
+    for attempt in range(4):
+        recs = lab.design_async(knobs, around)
+        rating = Rates(lab, recs, around)
+        # The late stages are checked whatever their rate: their games start at once.
+        late = lab.play(recs, [sid for sid in searches if sid >= 100], PLANNER, PLANNER_SEEDS)
+        rates = rating.rates()
+        checked = [sid for sid in searches if sid >= 100 or rates.get(sid, 0) < 0.8]
+        strong = lab.play(recs, [sid for sid in checked if sid < 100], PLANNER, PLANNER_SEEDS).rows()
+        strong.update(late.rows())
+        weak = [sid for sid in checked if strong[sid]["winRate"] < strong_floor(sid) + STRONG_MARGIN]
+        log("strong check %d: %d stages below the strong bot's floor" % (attempt + 1, len(weak)))
+        if not weak:
+            break
+        again = set(weak)
+        for sid in weak:
+            s = searches[sid]
+            top = greedy_top(sid, rates)
+            if s.target + 0.05 <= top:
+                s.retarget(min(top, s.target + 0.08), 0.02)
                 continue
-            hi, lo = (a, b) if rates[a] > rates[b] else (b, a)
-            mover, goal = (lo, rates[hi] - 0.32) if lo not in TUTORIALS else (hi, rates[lo] + 0.32)
-            if mover in searches:
-                lo_band, hi_band = greedy_band(mover)
-                searches[mover].retarget(min(hi_band - 0.01, max(lo_band + 0.01, goal)), 0.012)
-                mend.add(mover)
-        log("neighbours: %d mended" % len(mend))
-        if mend:
-            run_rounds(sorted(mend), "neighbours")
+            s.knob = dict(s.knob, moves=s.knob["moves"] + 3)
+            s.retarget(top - 0.02, 0.02)
+            if sid in BOSSES:
+                # A boss may only rise with its neighbours.
+                for n in (sid - 1, sid + 1):
+                    if n in searches and n <= gen.STAGES:
+                        nt = min(greedy_band(n)[1] - 0.03, rates[n] + 0.06)
+                        if nt > searches[n].target:
+                            searches[n].retarget(nt, 0.02)
+                            again.add(n)
+        run_rounds(sorted(again), "strong %d" % (attempt + 1))
+
+    # Bosses again: a boss held up by the strong bot lifts its neighbours instead.
+    settle_bosses(lab, knobs, searches, around, run_rounds, log, raise_neighbours=True)
+
+    # Neighbours more than 0.35 apart (bosses aside): the one that is not a tutorial stage
+    # moves toward the other.
+    rates = Rates(lab, lab.design_async(knobs, around), around).rates()
+    mend = set()
+    for a in around:
+        b = a + 1
+        if b not in rates or a in BOSSES or b in BOSSES or abs(rates[a] - rates[b]) <= 0.34:
+            continue
+        hi, lo = (a, b) if rates[a] > rates[b] else (b, a)
+        mover, goal = (lo, rates[hi] - 0.32) if lo not in TUTORIALS else (hi, rates[lo] + 0.32)
+        if mover in searches:
+            lo_band, hi_band = greedy_band(mover)
+            searches[mover].retarget(min(hi_band - 0.01, max(lo_band + 0.01, goal)), 0.012)
+            mend.add(mover)
+    log("neighbours: %d mended" % len(mend))
+    if mend:
+        run_rounds(sorted(mend), "neighbours")
     return knobs
 
 
@@ -396,10 +485,10 @@ def greedy_top(sid, rates):
     return top
 
 
-def settle_bosses(harness, jobs, pool, knobs, searches, around, run_rounds, log, raise_neighbours):
+def settle_bosses(lab, knobs, searches, around, run_rounds, log, raise_neighbours):
     """Every boss a little below both neighbours: the boss comes down, or (when it may not: the
     first twenty's floor, or the strong bot holding it up) its neighbours go up."""
-    rates = measure_rates(harness, design(knobs, around, pool), around, jobs)
+    rates = Rates(lab, lab.design_async(knobs, around), around).rates()
     lower, lift = set(), set()
     for b in sorted(BOSSES):
         near = [n for n in (b - 1, b + 1) if n <= gen.STAGES]
@@ -428,12 +517,18 @@ def settle_bosses(harness, jobs, pool, knobs, searches, around, run_rounds, log,
         run_rounds(again, "bosses")
 
 
-def measure_rates(harness, recs, ids, jobs):
-    """Each stage's greedy win rate on the curve: a tutorial stage's with its lesson first."""
-    greedy = measure(harness, recs, ids, "greedy", GREEDY_SEEDS, jobs)
-    taught = [sid for sid in ids if sid in TUTORIALS]
-    lesson = measure(harness, recs, taught, "greedy", GREEDY_SEEDS, jobs, tutorial=True)
-    return {sid: (lesson if sid in lesson else greedy)[sid]["winRate"] for sid in ids}
+class Rates:
+    """Each stage's greedy win rate on the curve: a tutorial stage's with its lesson first. The
+    games start at once; rates() waits for them."""
+
+    def __init__(self, lab, recs, ids):
+        self.ids = ids
+        self.greedy = lab.play(recs, ids, "greedy", GREEDY_SEEDS)
+        self.lesson = lab.play(recs, [sid for sid in ids if sid in TUTORIALS], "greedy", GREEDY_SEEDS, tutorial=True)
+
+    def rates(self):
+        greedy, lesson = self.greedy.rows(), self.lesson.rows()
+        return {sid: (lesson if sid in lesson else greedy)[sid]["winRate"] for sid in self.ids}
 
 
 # ---------------------------------------------------------------------------------------------
@@ -445,16 +540,15 @@ def certificate_of(row):
     return None if cert is None else {"seed": cert["seed"], "swaps": cert["swaps"]}
 
 
-def write_results(harness, jobs, log, only=None, previous=None):
-    """Measures the committed table: every bot result the curve check reads, and a certificate.
-    With `only`, just those stages are played again and the others keep `previous` results."""
-    table, _ = gen.build_table()
-    recs = {rec["id"]: rec for rec in table}
+def write_results(lab, recs, log, only=None, previous=None):
+    """Measures the table `recs` (stage id -> record): every bot result the curve check reads, and a
+    certificate. With `only`, just those stages are played again and the others keep `previous`
+    results."""
     ids = sorted(recs) if only is None else sorted(only)
-    greedy = measure(harness, recs, ids, "greedy", GREEDY_SEEDS, jobs)
-    strong = measure(harness, recs, ids, PLANNER, PLANNER_SEEDS, jobs)
-    lesson = measure(harness, recs, [sid for sid in ids if sid in TUTORIALS], "greedy", GREEDY_SEEDS, jobs,
-                     tutorial=True)
+    greedy = lab.play(recs, ids, "greedy", GREEDY_SEEDS)
+    strong = lab.play(recs, ids, PLANNER, PLANNER_SEEDS)
+    lesson = lab.play(recs, [sid for sid in ids if sid in TUTORIALS], "greedy", GREEDY_SEEDS, tutorial=True)
+    greedy, strong, lesson = greedy.rows(), strong.rows(), lesson.rows()
     stages = {s["id"]: s for s in (previous or {}).get("stages", [])}
     certs = {c["id"]: c for c in (previous or {}).get("certificates", [])}
     for sid in ids:
@@ -530,6 +624,20 @@ def write_knobs(knobs):
             "    %s: %s" % (json.dumps(s), json.dumps(v, separators=(", ", ": "))) for s, v in stages.items()) + "\n  }\n}\n")
 
 
+def gen_table(lab):
+    """The table as the knobs file makes it (what gen_stages.py builds): stage id -> record."""
+    gen.load_knobs()
+    return lab.design({sid: gen.knob_of(sid) for sid in range(1, gen.STAGES + 1)}, range(1, gen.STAGES + 1))
+
+
+def table_of(lab):
+    """Rewrites the table from the knobs file; answers its records."""
+    recs = gen_table(lab)
+    with open(gen.OUT, "w", encoding="utf-8") as f:
+        f.write(gen.format_table([recs[sid] for sid in sorted(recs)]))
+    return recs
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--jobs", type=int, default=6, help="worker processes and bot threads (default 6)")
@@ -541,6 +649,7 @@ def main():
         print("tune_stages: no harness at %s (build it first)" % args.harness, file=sys.stderr)
         return 2
     start = time.time()
+    lab = Lab(args.harness, args.jobs)
 
     def log(text):
         print("[%6.1f s] %s" % (time.time() - start, text), flush=True)
@@ -565,22 +674,19 @@ def main():
         # noise of a few hundred games, or one fix undoing another), and those stages and their
         # neighbours are tuned again from where they stand.
         for attempt in range(4):
-            knobs = tune(args.harness, args.jobs, ids, knobs, log)
+            knobs = tune(lab, ids, knobs, log)
             write_knobs(knobs)
-            gen.load_knobs()
-            table, _ = gen.build_table()
-            with open(gen.OUT, "w", encoding="utf-8") as f:
-                f.write(gen.format_table(table))
+            recs = table_of(lab)
             log("wrote the table")
-            measured = write_results(args.harness, args.jobs, log, only=None if measured is None else ids,
-                                     previous=measured)
+            measured = write_results(lab, recs, log, only=None if measured is None else ids, previous=measured)
             bad = violations(measured)
             log("pass %d: %d stages off the curve%s" % (attempt + 1, len(bad), (": " + str(bad)) if bad else ""))
             if not bad:
                 break
             ids = sorted({n for sid in bad for n in (sid - 1, sid, sid + 1) if 1 <= n <= gen.STAGES})
     else:
-        write_results(args.harness, args.jobs, log)
+        write_results(lab, gen_table(lab), log)
+    lab.close()
     log("wrote %s and %s" % (os.path.relpath(MEASURED, gen.ROOT), os.path.relpath(CERTIFICATES, gen.ROOT)))
     return 0
 
