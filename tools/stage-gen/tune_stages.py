@@ -640,7 +640,7 @@ def table_of(lab):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--jobs", type=int, default=6, help="worker processes and bot threads (default 6)")
+    ap.add_argument("--jobs", type=int, default=6, help="design processes, and bot threads of each harness run (default 6)")
     ap.add_argument("--harness", default=DEFAULT_HARNESS, help="the plovenda-harness to measure with")
     ap.add_argument("--measure", action="store_true", help="only measure the current table")
     ap.add_argument("--stages", help="tune only these stages (e.g. 40..60,75); the others keep their knobs")
