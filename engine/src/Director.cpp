@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -90,7 +91,14 @@ Director::Director(const DirectorConfig& config) : m_config(withPixelSize(config
 }
 
 void Director::createWindow() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    // Nothing here takes text input, so X's input method needs no compose table; reading the
+    // locale's (thousands of lines, at the opening of the display) costs about a third of the
+    // time to the window. A compose file the player chose is read as usual.
+    const bool composeChosen = std::getenv("XCOMPOSEFILE") != nullptr;
+    if (!composeChosen) setenv("XCOMPOSEFILE", "/dev/null", 0);
+    const int videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (!composeChosen) unsetenv("XCOMPOSEFILE");
+    if (videoUp != 0) {
         throw std::runtime_error(std::string("no display found (") + SDL_GetError() + ")");
     }
     if (!m_config.allowHiddenWindow && isInvisibleDriver(SDL_GetCurrentVideoDriver())) {

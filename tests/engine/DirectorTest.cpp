@@ -422,6 +422,23 @@ TEST_F(DirectorWindow, TheWindowAppearsWithItsFirstFrame) {
     EXPECT_EQ(d.stats().framesDrawn, 1u) << "the software window shows the frame it drew, not a second one";
 }
 
+// Opening the display skips X's compose table (no text input here), and leaves the process's
+// environment as it found it: a compose file the player set stays set, none is left behind.
+TEST_F(DirectorWindow, OpeningTheDisplayLeavesTheComposeFileSettingAsItWas) {
+    unsetenv("XCOMPOSEFILE");
+    {
+        Director d(windowed());
+        EXPECT_EQ(std::getenv("XCOMPOSEFILE"), nullptr);
+    }
+    setenv("XCOMPOSEFILE", "/home/player/.XCompose", 1);
+    {
+        Director d(windowed());
+        ASSERT_NE(std::getenv("XCOMPOSEFILE"), nullptr);
+        EXPECT_STREQ(std::getenv("XCOMPOSEFILE"), "/home/player/.XCompose");
+    }
+    unsetenv("XCOMPOSEFILE");
+}
+
 TEST_F(DirectorWindow, WhileOnlyDecorationsMoveTheLoopDrawsAtTheirRate) {
     DirectorConfig c = windowed();
     c.decorationFps = 20.f;
