@@ -8,9 +8,12 @@
 #include <unordered_map>
 
 #include "engine/Assets.h"
+#include "engine/Director.h"
 #include "engine/FileSystem.h"
 #include "engine/LayoutRunner.h"
 #include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/Sprite.h"
 
 namespace engine {
 
@@ -562,6 +565,21 @@ LayoutLoadResult LayoutLoader::loadFromString(const std::string& text, const std
         return failure(fileName + ": /: " + e.what());
     }
     return instantiate(doc, options);
+}
+
+void LayoutLoader::readAheadPictures(const std::string& nameOrPath) {
+    Director* director = Director::current();
+    if (!director || !director->renderer()) return;
+    if (resolve(nameOrPath).empty()) return;
+    LayoutLoadOptions options;
+    options.autoPlay = false;
+    const LayoutLoadResult built = load(nameOrPath, options);
+    auto walk = [](const Node& node, auto& self) -> void {
+        if (const auto* sprite = dynamic_cast<const Sprite*>(&node)) sprite->readPictureAhead();
+        for (const Node::Ptr& child : node.getChildren())
+            self(*child, self);
+    };
+    if (built.root) walk(*built.root, walk);
 }
 
 void LayoutLoader::clearCache() {

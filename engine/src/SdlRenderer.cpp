@@ -192,6 +192,7 @@ public:
         if (path.empty() || m_failedPaths.count(path) || cachedTexture(path)) return;
         m_reader.request(path);
     }
+    bool isReadingAhead(const std::string& path) const override { return m_reader.requested(path); }
 
     TexturePtr createTexture(int width, int height, const uint8_t* rgba) override {
         if (width <= 0 || height <= 0 || !rgba) return nullptr;

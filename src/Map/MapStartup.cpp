@@ -41,6 +41,7 @@ public:
 
 void addMapParts(StartupParts& parts) {
     SettlementWorld::install(std::make_shared<MapWorld>());
+    parts.readAhead = [](App&) { engine::LayoutLoader::readAheadPictures(GameStartLayer::kLayoutName); };
     parts.titleScreen = [](App&) { return std::make_shared<GameStartLayer>()->createLayer(); };
 }
 

@@ -92,6 +92,10 @@ void App::start(const StartupParts& parts) {
     m_started = true;
     m_alive = std::make_shared<int>(0);
     startFoundation();
+    if (parts.readAhead) {
+        parts.readAhead(*this);
+        step("readAhead");
+    }
     fillRegistry(parts);
 
     // From here on every error, in the main routine and in any callback of the loop, ends at

@@ -85,6 +85,10 @@ struct Registry {
 /// in the start-up order, and may read what was made before it; an empty maker leaves its part out
 /// (its layer is not built yet). A maker that throws during the registry stops start-up.
 struct StartupParts {
+    /// Right after the foundation, before the registry: starts reading the first screen's
+    /// pictures in the background, so its first frame does not wait for them.
+    std::function<void(App&)> readAhead;
+
     // --- the registry, in its order ---
     std::function<std::shared_ptr<UserDataPlayer>(App&)> userDataPlayer;
     std::function<std::shared_ptr<StageDataPlayer>(App&)> stageDataPlayer;

@@ -101,6 +101,7 @@ protected:
     StartupParts recordingParts() {
         StartupParts p;
         auto note = [this](const char* name) { m_made.push_back(name); };
+        p.readAhead = [note](App&) { note("readAhead"); };
         p.userDataPlayer = [note](App&) { return note("userDataPlayer"), std::shared_ptr<UserDataPlayer>(); };
         p.stageDataPlayer = [note](App&) { return note("stageDataPlayer"), std::shared_ptr<StageDataPlayer>(); };
         p.fruitFactoryPlayer = [note](App&) {
@@ -157,6 +158,8 @@ TEST_F(AppTest, StartUpTakesEveryStepInItsFixedOrder) {
     const std::vector<std::string> expected = {
         "switches", "schedulers", "CommonUtils", "Localizable", "preload_Sounds", "GV_docPath", "random",
         "ShareKitManger", "scheduler",
+        // the first screen's pictures read ahead while the rest starts up
+        "readAhead",
         // the registry, in its order, then the tutorial record
         "userDataPlayer", "stageDataPlayer", "fruitFactoryPlayer", "playerData", "gemsWallet", "soundSwitches",
         "itemsManager", "particleAnimationPlayer", "topEffectPool", "taskDataPlayer", "teachDataPlayer",
@@ -165,7 +168,7 @@ TEST_F(AppTest, StartUpTakesEveryStepInItsFixedOrder) {
         "comboBurst", "random", "boardRandom", "boardModules", "mainLayer", "titleScreen", "runWithScene", "bg_menu"};
     EXPECT_EQ(app.startupSteps(), expected);
     EXPECT_EQ(m_made, (std::vector<std::string>{
-                          "userDataPlayer", "stageDataPlayer", "fruitFactoryPlayer", "playerData", "gemsWallet",
+                          "readAhead", "userDataPlayer", "stageDataPlayer", "fruitFactoryPlayer", "playerData", "gemsWallet",
                           "soundSwitches", "itemsManager", "particleAnimationPlayer", "topEffectPool", "taskDataPlayer",
                           "teachDataPlayer", "comboBurst", "boardRandom", "boardModules", "titleScreen"}));
     EXPECT_TRUE(m_log.contains("start-up done: seed 42"));

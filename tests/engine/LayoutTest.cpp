@@ -21,7 +21,9 @@
 #include "engine/Layout.h"
 #include "engine/LayoutRunner.h"
 #include "engine/Log.h"
+#include "engine/Renderer.h"
 #include "engine/Sprite.h"
+#include "engine/SpriteFrameCache.h"
 
 namespace engine {
 namespace {
@@ -495,4 +497,26 @@ TEST_F(LayoutTest, DeepOrHugeInputFailsCleanly) {
 }
 
 }  // namespace
+// The first screen's pictures are read ahead before its layout is built for the screen: the
+// picture of every sprite in it is asked for; nothing joins the scene; no layout, nothing asked.
+TEST_F(LayoutTest, ReadingALayoutsPicturesAheadAsksForEverySpritesPicture) {
+    Director drawing{engine_test::inDesign()};
+    ASSERT_TRUE(drawing.renderer());
+    std::vector<std::string> pictures;
+    for (const char* frame : {"panel_wood.png", "btn_green.png", "btn_close.png"}) {
+        const SpriteFramePtr f = SpriteFrameCache::instance().getFrame(frame);
+        ASSERT_TRUE(f && !f->placeholder) << frame;
+        pictures.push_back(f->imagePath);
+    }
+    LayoutLoader::readAheadPictures("no_such_layout");
+    for (const std::string& p : pictures)
+        EXPECT_FALSE(drawing.renderer()->isReadingAhead(p)) << p;
+    LayoutLoader::readAheadPictures("win_panel");
+    for (const std::string& p : pictures)
+        EXPECT_TRUE(drawing.renderer()->isReadingAhead(p)) << p;
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+    EXPECT_TRUE(drawing.renderer()->loadTexture(pictures.front())) << "then taken as any picture read ahead";
+    EXPECT_FALSE(drawing.renderer()->isReadingAhead(pictures.front()));
+}
+
 }  // namespace engine

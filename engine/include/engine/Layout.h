@@ -173,6 +173,10 @@ public:
                                            const LayoutLoadOptions& options = {});
     /// The file a base name resolves to, or "" when there is none.
     static std::string resolve(const std::string& nameOrPath);
+    /// Starts reading the pictures of the layout's sprites on the current renderer's workers
+    /// before the screen is built (the first screen, while the rest of the game starts up). The
+    /// nodes built for it are dropped; a layout that does not load logs its error as any load does.
+    static void readAheadPictures(const std::string& nameOrPath);
     /// Forgets every parsed file (tests, tools that edit files).
     static void clearCache();
     /// Number of parsed files held.

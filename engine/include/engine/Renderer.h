@@ -89,6 +89,11 @@ public:
     /// Starts reading the picture at `path` in the background, so that a later loadTexture of it
     /// finds it ready; nothing when it is loaded already (or the renderer does not read ahead).
     virtual void prefetchTexture(const std::string& path) { (void)path; }
+    /// True while the picture at `path` is being read ahead, or was and is not loaded yet.
+    virtual bool isReadingAhead(const std::string& path) const {
+        (void)path;
+        return false;
+    }
     /// Makes a texture from RGBA8 pixels (top row first).
     virtual TexturePtr createTexture(int width, int height, const uint8_t* rgba) = 0;
 

@@ -56,6 +56,8 @@ public:
     void draw(Renderer& renderer, const Affine& toWorld, const DrawState& state) override;
     /// Joining the running scene, the renderer starts reading the frame's picture.
     void onEnter() override;
+    /// Starts reading the frame's picture now, on the running scene or not.
+    void readPictureAhead() const { prefetchPicture(); }
 
     /// Texture of the current picture and the texture coordinates of the shown part
     /// (u0, v0 top-left; u1, v1 bottom-right, flips applied); false when there is nothing to draw.
