@@ -181,6 +181,12 @@ bool PlayerData::exchangeGoldsForBeans(int64_t diamonds, int64_t beans) {
         return false;
     }
     if (diamonds > m_playInfo.playerGolds) return false;
+    // Beans past the cap would be dropped: no diamonds are taken for beans the player cannot get.
+    if (beans > kMaxBalance - m_playInfo.playerBeans) {
+        engine::logWarning("player record: refused an exchange of ", diamonds, " diamonds for ", beans,
+                           " beans (the beans would pass the cap of ", kMaxBalance, ")");
+        return false;
+    }
     m_playInfo.playerGolds -= diamonds;
     addTo(m_playInfo.playerBeans, beans, "beans");
     saveChange();

@@ -114,8 +114,8 @@ public:
     /// Takes n diamonds when held and saves (true); else false and nothing changes.
     bool subGolds(int64_t n);
     /// Trades `diamonds` for `beans` in one save, so no crash can leave the beans without the
-    /// diamonds taken: false, and nothing changes, when fewer diamonds are held or an amount is not
-    /// positive.
+    /// diamonds taken: false, and nothing changes, when fewer diamonds are held, an amount is not
+    /// positive or the beans would pass the balance cap.
     bool exchangeGoldsForBeans(int64_t diamonds, int64_t beans);
 
     // Forwarders to a tutorial object that is never set, so they do nothing; the working ones are

@@ -262,6 +262,24 @@ INSTANTIATE_TEST_SUITE_P(
                     2000, 50, 0}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
+TEST_F(PlayerDataTest, AnExchangeWhoseBeansWouldPassTheCapTakesNoDiamonds) {
+    // Beans above the cap would be dropped: the diamonds must not be paid for them.
+    PlayerInfo nearCap;
+    nearCap.playerBeans = PlayerData::kMaxBalance - 2999;
+    auto p = makeWith(nearCap);
+    EXPECT_FALSE(p->exchangeGoldsForBeans(28, 3000));
+    EXPECT_EQ(p->getGolds(), 50);
+    EXPECT_EQ(p->getBeans(), PlayerData::kMaxBalance - 2999);
+    EXPECT_EQ(writes(), 0);
+
+    // Beans that just fit are taken in full.
+    nearCap.playerBeans = PlayerData::kMaxBalance - 3000;
+    auto q = makeWith(nearCap);
+    EXPECT_TRUE(q->exchangeGoldsForBeans(28, 3000));
+    EXPECT_EQ(q->getGolds(), 22);
+    EXPECT_EQ(q->getBeans(), PlayerData::kMaxBalance);
+}
+
 struct PlayerWriteCase {
     const char* name;
     int hearts;
