@@ -117,10 +117,13 @@ int main(int argc, char** argv) {
         config.seed = run.seed;
         // A test's day: the wall clock starts at the set time and runs on with the run's own time.
         if (options.testClock) {
-            engine::Director* director = engine::Director::current();
+            // The director is looked up at each read: one that stopped on an error goes before the
+            // App that may still read the clock, which then stands at the last time it saw.
             config.clock = std::make_shared<engine::SetClock>(
-                static_cast<double>(*options.testClock),
-                [director] { return director ? director->elapsed() : 0.0; });
+                static_cast<double>(*options.testClock), [last = 0.0]() mutable {
+                    if (const engine::Director* director = engine::Director::current()) last = director->elapsed();
+                    return last;
+                });
         }
         try {
             game = std::make_shared<App>(config);
