@@ -199,6 +199,10 @@ void Director::stepFrame(float dt) {
     bool changed = m_redraw;
     if (m_window) changed = pollEvents() || changed;
     if (m_beforeFrame) m_beforeFrame(dt);
+    // Touches handed out since the last frame (a touch script's, a test's, a tool's as well as the
+    // window's) may have changed the picture without starting anything that moves.
+    if (m_touch->dispatchCount() != m_touchesSeen) changed = true;
+    m_touchesSeen = m_touch->dispatchCount();
 
     // Timers catch up with time slept while idle; actions never see it (one started by this
     // frame's input must not jump to its end).

@@ -23,7 +23,9 @@ struct TouchDispatcher::Entry {
 
 struct TouchDispatcher::DispatchScope {
     TouchDispatcher& d;
-    explicit DispatchScope(TouchDispatcher& dispatcher) : d(dispatcher) { ++d.m_dispatchDepth; }
+    explicit DispatchScope(TouchDispatcher& dispatcher) : d(dispatcher) {
+        if (d.m_dispatchDepth++ == 0) ++d.m_dispatches;
+    }
     ~DispatchScope() {
         // Also on the way out of a throwing callback, so the dispatcher stays usable.
         if (--d.m_dispatchDepth == 0 && (d.m_dirty || !d.m_pendingAdds.empty())) d.applyPending();

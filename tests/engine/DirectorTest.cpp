@@ -18,6 +18,7 @@
 #include "engine/RunOptions.h"
 #include "engine/Scheduler.h"
 #include "engine/TouchDispatcher.h"
+#include "engine/TouchScript.h"
 #include "OffscreenWindow.h"
 
 namespace engine {
@@ -455,6 +456,41 @@ TEST_F(DirectorWindow, WhileOnlyDecorationsMoveTheLoopDrawsAtTheirRate) {
     EXPECT_LE(d.stats().framesDrawn, 14u);
     EXPECT_GE(d.stats().framesDrawn, 2u);
     EXPECT_GT(bob->getPosition().x, 15.f);
+}
+
+// A touch a script hands out (as a scripted windowed run does, from the frame's first hook) may
+// change the picture without starting anything that moves (a pressed button's darker look): the
+// window shows it at once, not the frame before it.
+TEST_F(DirectorWindow, AScriptedTouchIsDrawnEvenWhenNothingStartsMoving) {
+    Director d(windowed());
+    auto scene = Scene::create();
+    const Color4B red{200, 0, 0, 255}, blue{0, 0, 200, 255};
+    auto layer = LayerColor::create(red);
+    scene->addChild(layer);
+    auto listener = std::make_shared<TouchListener>();
+    LayerColor* raw = layer.get();
+    listener->onBegan = [raw, blue](const Touch&) {
+        raw->setColor4B(blue);
+        return true;
+    };
+    d.touchDispatcher().addListener(listener, layer, 0);
+    d.runWithScene(scene);
+    std::string error;
+    auto script = TouchScript::parse(R"({"events":[{"t":0.1,"type":"tap","x":320,"y":568}]})", error);
+    ASSERT_TRUE(script) << error;
+    d.setFrameHooks([&](float dt) { script->feed(d.elapsed() + dt, d.touchDispatcher()); }, {});
+    for (int i = 0; i < 5; ++i)
+        d.stepFrame(kDt);
+    const uint64_t before = d.stats().framesDrawn;
+    for (int i = 0; i < 10; ++i)
+        d.stepFrame(kDt);
+    d.setFrameHooks({}, {});
+    EXPECT_TRUE(script->finished());
+    EXPECT_EQ(raw->getColor(), (Color3B{0, 0, 200}));
+    EXPECT_GE(d.stats().framesDrawn, before + 1) << "the touch's frame is drawn";
+    EXPECT_LE(d.stats().framesDrawn, before + 2) << "its press and its release, nothing more";
+    EXPECT_EQ(d.renderer()->readPixels().atDesign(320, 568, engine_test::kDesignSize), blue)
+        << "the window still shows the frame before the touch";
 }
 
 TEST_F(DirectorWindow, MainLoopRunsUntilEndIsCalled) {

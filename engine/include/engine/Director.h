@@ -2,8 +2,9 @@
 // and the touch dispatcher. A frame is: input → scheduler → actions → draw.
 //
 // When frames are drawn:
-//  - windowed, only frames in which something may have changed (input, a running action, a timer
-//    that fired, a resize, requestRedraw); a still screen draws nothing and the loop sleeps until
+//  - windowed, only frames in which something may have changed (input, the window's or touches
+//    a script hands to the dispatcher, a running action, a timer that fired, a resize,
+//    requestRedraw); a still screen draws nothing and the loop sleeps until
 //    the next event or due timer. While only decorations move (see Action::isDecoration), frames
 //    come at the decoration rate, not the display's. The window opens hidden and is shown once
 //    its first frame is drawn;
@@ -172,6 +173,7 @@ private:
     std::unique_ptr<Scheduler> m_scheduler;
     std::unique_ptr<ActionManager> m_actions;
     std::unique_ptr<TouchDispatcher> m_touch;
+    uint64_t m_touchesSeen = 0;  // its dispatchCount() at the last frame
     std::unique_ptr<Renderer> m_renderer;
     void* m_window = nullptr;  // SDL_Window, kept opaque
     std::shared_ptr<Scene> m_scene;

@@ -79,6 +79,9 @@ public:
     void cancelAll();
     /// Offers a wheel turn to the active listeners in order; true when one took it.
     bool wheel(Vec2 location, float notches);
+    /// Counts the touches and wheel turns handed out so far, wherever they came from: a change of
+    /// it tells the director that listeners may have changed the picture.
+    uint64_t dispatchCount() const { return m_dispatches; }
 
 private:
     struct Entry;
@@ -109,6 +112,7 @@ private:
     std::vector<Claim> m_claims;
     uint64_t m_nextOrder = 1;
     int m_dispatchDepth = 0;
+    uint64_t m_dispatches = 0;
     bool m_dirty = false;  // removals or priority changes wait for the end of a dispatch
 };
 
