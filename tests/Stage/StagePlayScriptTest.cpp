@@ -26,12 +26,14 @@
 #include "FolderSaveStore.h"
 #include "FriuteEliminate.h"
 #include "FruitChessBox.h"
+#include "PauseLayer.h"
 #include "PlayerData.h"
 #include "StageDataPlayer.h"
 #include "BoardSimulator.h"
 #include "StageScriptSupport.h"
 #include "TeachInfo.h"
 #include "StageTable.h"
+#include "engine/Renderer.h"
 
 namespace {
 
@@ -361,6 +363,81 @@ TEST_F(StagePlayScriptTest, EverySoundOfSwapsAndOfABombsBlastIsAFileOfTheGame) {
     };
     EXPECT_TRUE(played("ef_scroll")) << "the swap's sound";
     EXPECT_TRUE(played("ef_bomb_broken")) << "the blast's sound";
+}
+
+// The renderers redraw only where a frame's draw calls changed since the last one. Every frame of
+// a stage's play (a turn and its cascade, a colour bomb's blast, the pause dialog's dim layer put on
+// and taken off, the idle hint's wiggle at rest) drawn that way must equal the frame drawn whole.
+TEST_F(StagePlayScriptTest, EveryFrameRedrawnWhereItChangedEqualsTheFrameDrawnWhole) {
+    startAsTheBinary(kCascadeStage);
+    FruitChessBox& board = *m_stage->fruitChessBox;
+    // Half the design size keeps the test quick; both draw at the same scale.
+    const int w = static_cast<int>(GameScreen::kDesignSize.width / 2), h = static_cast<int>(GameScreen::kDesignSize.height / 2);
+    auto pieces = engine::Renderer::createHeadless(w, h, GameScreen::kDesignSize);
+    auto whole = engine::Renderer::createHeadless(w, h, GameScreen::kDesignSize);
+    ASSERT_TRUE(pieces && whole);
+    int compared = 0, differing = 0;
+    int64_t redrawn = 0;
+    std::string first;
+    afterStep = [&] {
+        engine::Scene* scene = director.getRunningScene();
+        ASSERT_TRUE(scene);
+        auto draw = [&](engine::Renderer& r) {
+            r.beginFrame(director.config().clearColor);
+            scene->visit(r, engine::Affine::identity(), engine::DrawState{});
+            r.endFrame();
+            return r.readPixels();
+        };
+        const engine::Image a = draw(*pieces);
+        whole->invalidate();
+        const engine::Image b = draw(*whole);
+        ++compared;
+        redrawn += pieces->lastFrameDamage().pixels;
+        if (a.rgba == b.rgba) return;
+        ++differing;
+        if (!first.empty() || a.rgba.size() != b.rgba.size()) return;
+        for (size_t i = 0; i < a.rgba.size(); ++i)
+            if (a.rgba[i] != b.rgba[i]) {
+                const size_t px = i / 4;
+                first = "frame " + std::to_string(m_frame) + " first at pixel (" + std::to_string(px % w) + ", " +
+                        std::to_string(px / w) + ")";
+                break;
+            }
+    };
+    ASSERT_TRUE(settle());
+    const auto swaps = scoredSwaps();
+    ASSERT_FALSE(swaps.empty());
+    drag(swaps.front().first.first, swaps.front().first.second);
+    ASSERT_TRUE(settle());
+    const int afterTurn = compared;
+
+    const auto plain = [&](int cell) {
+        const BoardCell& c = board.cb_cgArray[cell];
+        return !c.isBlock() && !c.isIced() && BoardCode::isPlainFruit(c.item->getValue()) &&
+               c.item->getGoodsMoveStatus() != UNABLE_MOVE_STATUS;
+    };
+    int bomb = 0;
+    for (int cell = 1; cell <= 64 && !bomb; ++cell)
+        if (cell % 8 != 0 && plain(cell) && plain(cell + 1)) bomb = cell;
+    ASSERT_NE(bomb, 0);
+    board.cb_cgArray[bomb].item->setColorfulValue(Constants::colorfulFruit);
+    drag(bomb, bomb + 1);
+    ASSERT_TRUE(settle());
+
+    auto pause = std::make_shared<PauseLayer>();
+    pause->setCallBackListener(m_stage);
+    engine::Node::Ptr dialog = pause->createLayer();
+    ASSERT_TRUE(dialog);
+    m_stage->layer->addChild(dialog, PauseLayer::kDepth);
+    stepSeconds(1.f);
+    dialog->removeFromParent(true);
+    // Long enough at rest for the idle hint to wiggle.
+    stepSeconds(8.f);
+    afterStep = nullptr;
+
+    EXPECT_GT(afterTurn, 20) << "the turn played its cascade";
+    EXPECT_EQ(differing, 0) << differing << " of " << compared << " frames differ; " << first;
+    EXPECT_LT(redrawn, int64_t{w} * h * compared / 2) << "most frames redraw a part of the picture";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -86,6 +87,7 @@ protected:
     void step() {
         director.stepFrame(kDt);
         ++m_frame;
+        if (afterStep) afterStep();
     }
     void stepSeconds(float s) {
         for (int i = 0; i < static_cast<int>(s / kDt + 0.5f); ++i) step();
@@ -228,6 +230,8 @@ protected:
     };
 
     std::shared_ptr<TestStage> m_stage;
+    /// Runs after every stepped frame (a test that looks at each frame).
+    std::function<void()> afterStep;
     std::vector<Event> m_events;
     int m_frame = 0;
     uint64_t m_seed = 0;
