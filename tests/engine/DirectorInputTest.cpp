@@ -12,6 +12,7 @@
 
 #include "TestDesign.h"
 #include "engine/Director.h"
+#include "engine/LayerColor.h"
 #include "engine/Node.h"
 #include "engine/TouchDispatcher.h"
 #include "OffscreenWindow.h"
@@ -212,6 +213,41 @@ TEST_F(DirectorInput, AClickRightAfterAResizeUsesTheNewLetterBox) {
     mouse(SDL_MOUSEBUTTONDOWN, 80 + 100, 1136 - 200);
     director->stepFrame(kDt);
     expectSeen({{"began", 0, {100.f, 200.f}}}, "same batch as the resize");
+}
+
+// A resized window is drawn whole at its new size, with black bars where the design area does not
+// reach, whatever was on the surface before; a still window after that draws nothing more.
+TEST_F(DirectorInput, AResizedWindowIsDrawnWholeAtItsNewSizeWithBlackBars) {
+    const Color4B green{30, 160, 60, 255};
+    scene->addChild(LayerColor::create(green));
+    resize(640, 1136);
+    director->stepFrame(kDt);
+    const uint64_t drawn = director->stats().framesDrawn;
+    SDL_SetWindowSize(window, 800, 1136);  // 80-pixel bars left and right
+    for (int i = 0; i < 3; ++i)
+        director->stepFrame(kDt);
+    EXPECT_GE(director->stats().framesDrawn, drawn + 1) << "the resize alone brings a frame";
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_TRUE(surface);
+    ASSERT_EQ(surface->w, 800);
+    auto at = [surface](int x, int y) {
+        Uint8 r = 0, g = 0, b = 0;
+        const auto* row = static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
+        SDL_GetRGB(*reinterpret_cast<const Uint32*>(row + x * surface->format->BytesPerPixel), surface->format, &r, &g,
+                   &b);
+        return Color4B{r, g, b, 255};
+    };
+    for (int y : {0, 568, 1135}) {
+        EXPECT_EQ(at(0, y), (Color4B{0, 0, 0, 255})) << "left bar at row " << y;
+        EXPECT_EQ(at(79, y), (Color4B{0, 0, 0, 255})) << "left bar at row " << y;
+        EXPECT_EQ(at(80, y), green) << "design area at row " << y;
+        EXPECT_EQ(at(719, y), green) << "design area at row " << y;
+        EXPECT_EQ(at(720, y), (Color4B{0, 0, 0, 255})) << "right bar at row " << y;
+    }
+    const uint64_t afterResize = director->stats().framesDrawn;
+    for (int i = 0; i < 3; ++i)
+        director->stepFrame(kDt);
+    EXPECT_EQ(director->stats().framesDrawn, afterResize) << "nothing changed since";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "engine/ProgressTimer.h"
 #include "engine/Renderer.h"
 #include "engine/Scale9Sprite.h"
+#include "engine/ScrollView.h"
 #include "engine/Sprite.h"
 
 using namespace engine;
@@ -418,6 +419,50 @@ TEST_F(DamageTest, SpritesSwappingDepthRedrawWhereTheyOverlap) {
     const Difference d = compare(redrawn, drawFrame(*fresh, *root, kClear));
     EXPECT_EQ(d.count, 0) << describe(d);
     EXPECT_PRED2(rendertest::same, redrawn.atDesign(250, 250, kDesignSize), (Color4B{250, 0, 0, 255}));
+}
+
+// A clipped scroll view gliding over many frames: its sprites cross the clip's edge, half in and
+// half out, and every frame redrawn where it changed equals the frame drawn whole.
+TEST_F(DamageTest, AScrollingClippedViewRedrawnWhereItChangedEqualsTheFrameDrawnWhole) {
+    auto pieces = Renderer::createHeadless(kWidth, kHeight, kDesignSize);
+    auto whole = Renderer::createHeadless(kWidth, kHeight, kDesignSize);
+    ASSERT_TRUE(pieces && whole);
+    auto scene = engine::Scene::create();
+    auto root = rendertest::makeRoot();
+    scene->addChild(root);
+    root->addChild(LayerColor::create({50, 110, 60, 255}));
+    auto view = ScrollView::create({400.f, 500.f});
+    view->setClippingToBounds(true);
+    view->setPosition(120.f, 300.f);
+    view->setContainerSize({400.f, 2000.f});
+    const char* frames[] = {"panel.png", "sample_fruit_1.png", "sample_fruit_2.png", "button.png"};
+    for (int i = 0; i < 24; ++i) {
+        auto s = Sprite::createWithFrameName(frames[i % 4]);
+        s->setPosition(static_cast<float>(30 + (i * 97) % 380), static_cast<float>(40 + i * 80));
+        s->setRotation(static_cast<float>(i * 23));
+        view->getContainer()->addChild(s);
+    }
+    root->addChild(view);
+    // Over the view: a half-clear pane that stays, so what scrolls under it must be blended again.
+    auto pane = LayerColor::create({255, 255, 255, 70}, 200.f, 200.f);
+    pane->setPosition(220.f, 450.f);
+    root->addChild(pane);
+    m_layout.runWithScene(scene);
+    drawFrame(*pieces, *scene, kClear);
+    view->setContentOffsetInDuration({0.f, -1300.f}, 1.f);
+    const int64_t all = int64_t{kWidth} * kHeight;
+    int64_t redrawn = 0;
+    for (int frame = 0; frame < 70; ++frame) {
+        m_layout.stepFrame(1.f / 60.f);
+        const Image a = drawFrame(*pieces, *scene, kClear);
+        whole->invalidate();
+        const Image b = drawFrame(*whole, *scene, kClear);
+        const Difference d = compare(a, b);
+        ASSERT_EQ(d.count, 0) << "frame " << frame << ": " << describe(d);
+        redrawn += pieces->lastFrameDamage().pixels;
+    }
+    EXPECT_LT(view->getContentOffset().y, -1000.f) << "the content scrolled";
+    EXPECT_LT(redrawn, all * 70 / 2) << "only the view's window is redrawn";
 }
 
 }  // namespace
