@@ -5,12 +5,16 @@
 //   - the processor time it used in given intervals, as a percentage of one core;
 //   - its peak memory (the kernel's high-water mark of its resident set).
 //
-// window-probe [--name TEXT] [--quit-after S] [--cpu A:B]... -- COMMAND [ARG...]
+// window-probe [--name TEXT] [--quit-after S] [--cpu A:B]... [--grab T:FILE]... -- COMMAND [ARG...]
 //
 //   --name TEXT     only a window whose title contains TEXT counts (default: the first top-level
 //                   window of at least 100 × 100 pixels)
 //   --quit-after S  ends the program (SIGTERM, then SIGKILL 2 s later) S seconds after exec
 //   --cpu A:B       prints the processor time used from A to B seconds after exec
+//   --grab T:FILE   saves the window's pixels as read from the X server (binary PPM) the moment
+//                   the program prints the line "screenshot T ..." (this game's --screenshot T:F),
+//                   so the test can hold what X shows against what the game saved; the program's
+//                   output passes through the probe then
 //
 // Prints one line per figure: "mapped ms M", "drawn ms D", "cpu A-B percent P", "peak MiB K",
 // "exit N" (or "signal N"). Exit code: 0 when the program ran and was measured, 1 when something
@@ -32,6 +36,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,13 +53,14 @@ struct Options {
     std::string name;
     double quitAfter = -1;
     std::vector<Interval> cpu;
+    std::vector<std::pair<std::string, std::string>> grabs;  // screenshot time as printed, file
     std::vector<char*> command;
 };
 
 int usage(const char* why) {
     std::fprintf(stderr,
-                 "window-probe: %s\nusage: window-probe [--name TEXT] [--quit-after S] [--cpu A:B]... -- COMMAND "
-                 "[ARG...]\n",
+                 "window-probe: %s\nusage: window-probe [--name TEXT] [--quit-after S] [--cpu A:B]... "
+                 "[--grab T:FILE]... -- COMMAND [ARG...]\n",
                  why);
     return 2;
 }
@@ -123,6 +129,37 @@ bool looksDrawn(Display* dpy, Window w) {
     return false;
 }
 
+// Writes the window's pixels to `path` as a binary PPM; false when they cannot be read or written.
+bool grabWindow(Display* dpy, Window w, const std::string& path) {
+    XWindowAttributes a;
+    if (!w || !XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return false;
+    XImage* img = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                            ZPixmap);
+    if (!img) return false;
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        if (!mask) return 0ul;
+        while (!(mask & 1)) {
+            mask >>= 1;
+            pixel >>= 1;
+        }
+        return (pixel & mask) * 255 / mask;
+    };
+    std::vector<unsigned char> rgb;
+    rgb.reserve(static_cast<size_t>(a.width) * static_cast<size_t>(a.height) * 3);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned long p = XGetPixel(img, x, y);
+            rgb.push_back(static_cast<unsigned char>(channel(p, img->red_mask)));
+            rgb.push_back(static_cast<unsigned char>(channel(p, img->green_mask)));
+            rgb.push_back(static_cast<unsigned char>(channel(p, img->blue_mask)));
+        }
+    XDestroyImage(img);
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << a.width << " " << a.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    return static_cast<bool>(out);
+}
+
 int xErrors(Display*, XErrorEvent*) { return 0; }  // a window gone between two calls is no error here
 
 }  // namespace
@@ -150,6 +187,11 @@ int main(int argc, char** argv) {
             auto from = number(v.substr(0, colon).c_str()), to = number(v.substr(colon + 1).c_str());
             if (!from || !to || *to <= *from) return usage("bad --cpu interval");
             o.cpu.push_back({*from, *to, std::nullopt, false});
+        } else if (a == "--grab") {
+            const std::string v = argv[++i];
+            const auto colon = v.find(':');
+            if (colon == std::string::npos || colon == 0 || colon + 1 == v.size()) return usage("--grab wants T:FILE");
+            o.grabs.emplace_back(v.substr(0, colon), v.substr(colon + 1));
         } else {
             return usage(("unknown option " + a).c_str());
         }
@@ -169,6 +211,12 @@ int main(int argc, char** argv) {
     XSelectInput(dpy, root, SubstructureNotifyMask);
     XSync(dpy, False);
 
+    // With grabs the program's output comes through a pipe, read line by line.
+    int out[2] = {-1, -1};
+    if (!o.grabs.empty() && pipe(out) != 0) {
+        std::perror("window-probe: pipe");
+        return 1;
+    }
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid < 0) {
@@ -176,6 +224,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (pid == 0) {
+        if (out[1] >= 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+        }
         execvp(o.command[0], o.command.data());
         std::perror("window-probe: exec");
         _exit(127);
@@ -189,6 +242,32 @@ int main(int argc, char** argv) {
     int status = 0;
     rusage usage{};
     const int fd = ConnectionNumber(dpy);
+    if (out[1] >= 0) close(out[1]);
+    std::string pending;  // the program's output not yet ended by a newline
+    bool grabFailed = false;
+    // Passes the program's output on; a screenshot line of a grab takes the window's pixels now.
+    auto readOutput = [&] {
+        char buf[4096];
+        const ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) {
+            close(out[0]);
+            out[0] = -1;
+            return;
+        }
+        pending.append(buf, static_cast<size_t>(n));
+        for (size_t eol; (eol = pending.find('\n')) != std::string::npos; pending.erase(0, eol + 1)) {
+            const std::string line = pending.substr(0, eol);
+            std::printf("%s\n", line.c_str());
+            for (const auto& [time, file] : o.grabs) {
+                if (line.rfind("screenshot " + time + " ", 0) != 0) continue;
+                if (!grabWindow(dpy, shown, file)) {
+                    std::fprintf(stderr, "window-probe: could not grab the window into %s\n", file.c_str());
+                    grabFailed = true;
+                }
+            }
+        }
+        std::fflush(stdout);
+    };
     for (;;) {
         const pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
@@ -239,14 +318,18 @@ int main(int argc, char** argv) {
             std::printf("drawn ms %.1f\n", *drawn * 1000.0);
             std::fflush(stdout);
         }
-        pollfd p{fd, POLLIN, 0};
-        poll(&p, 1, mapped && !drawn ? 1 : 2);  // X events wake it at once
+        pollfd p[2] = {{fd, POLLIN, 0}, {out[0], POLLIN, 0}};
+        poll(p, out[0] >= 0 ? 2 : 1, mapped && !drawn ? 1 : 2);  // X events and output wake it at once
+        if (out[0] >= 0 && (p[1].revents & (POLLIN | POLLHUP))) readOutput();
     }
+    while (out[0] >= 0)
+        readOutput();
+    if (!pending.empty()) std::printf("%s\n", pending.c_str());
     std::printf("peak MiB %.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     if (WIFEXITED(status))
         std::printf("exit %d\n", WEXITSTATUS(status));
     else if (WIFSIGNALED(status))
         std::printf("signal %d\n", WTERMSIG(status));
     XCloseDisplay(dpy);
-    return mapped && drawn ? 0 : 1;
+    return mapped && drawn && !grabFailed ? 0 : 1;
 }
