@@ -212,6 +212,29 @@ protected:
         EXPECT_EQ(player.getPlayerInfo().creditedWin, progress.stageInfo().lastWin.serial);
     }
 
+    /// A turn of lines, then a colour bomb put on the board and swapped with its right neighbour;
+    /// `afterTurn` runs between the two.
+    void playATurnThenABombSwap(const std::function<void()>& afterTurn = {}) {
+        FruitChessBox& board = *m_stage->fruitChessBox;
+        const auto swaps = scoredSwaps();
+        ASSERT_FALSE(swaps.empty());
+        drag(swaps.front().first.first, swaps.front().first.second);
+        ASSERT_TRUE(settle());
+        if (afterTurn) afterTurn();
+        const auto plain = [&](int cell) {
+            const BoardCell& c = board.cb_cgArray[cell];
+            return !c.isBlock() && !c.isIced() && BoardCode::isPlainFruit(c.item->getValue()) &&
+                   c.item->getGoodsMoveStatus() != UNABLE_MOVE_STATUS;
+        };
+        int bomb = 0;
+        for (int cell = 1; cell <= 64 && !bomb; ++cell)
+            if (cell % 8 != 0 && plain(cell) && plain(cell + 1)) bomb = cell;
+        ASSERT_NE(bomb, 0);
+        board.cb_cgArray[bomb].item->setColorfulValue(Constants::colorfulFruit);
+        drag(bomb, bomb + 1);
+        ASSERT_TRUE(settle());
+    }
+
     /// The stage layer gained a screen since `before`.
     bool screenAdded(size_t before) const { return m_stage->layer->getChildrenCount() > before; }
 
@@ -335,25 +358,8 @@ TEST_F(StagePlayScriptTest, OneSwapOnAClassicStageCostsAMoveAndTheBoardComesToRe
 
 TEST_F(StagePlayScriptTest, EverySoundOfSwapsAndOfABombsBlastIsAFileOfTheGame) {
     startAsTheBinary(kLoseStage);
-    FruitChessBox& board = *m_stage->fruitChessBox;
     ASSERT_TRUE(settle());
-    // A turn of lines, then a colour bomb put on the board and swapped with its right neighbour.
-    const auto swaps = scoredSwaps();
-    ASSERT_FALSE(swaps.empty());
-    drag(swaps.front().first.first, swaps.front().first.second);
-    ASSERT_TRUE(settle());
-    const auto plain = [&](int cell) {
-        const BoardCell& c = board.cb_cgArray[cell];
-        return !c.isBlock() && !c.isIced() && BoardCode::isPlainFruit(c.item->getValue()) &&
-               c.item->getGoodsMoveStatus() != UNABLE_MOVE_STATUS;
-    };
-    int bomb = 0;
-    for (int cell = 1; cell <= 64 && !bomb; ++cell)
-        if (cell % 8 != 0 && plain(cell) && plain(cell + 1)) bomb = cell;
-    ASSERT_NE(bomb, 0);
-    board.cb_cgArray[bomb].item->setColorfulValue(Constants::colorfulFruit);
-    drag(bomb, bomb + 1);
-    ASSERT_TRUE(settle());
+    ASSERT_NO_FATAL_FAILURE(playATurnThenABombSwap());
 
     const std::set<std::string> names = expectEverySoundResolves();
     const auto played = [&](const std::string& stem) {
@@ -370,7 +376,6 @@ TEST_F(StagePlayScriptTest, EverySoundOfSwapsAndOfABombsBlastIsAFileOfTheGame) {
 // and taken off, the idle hint's wiggle at rest) drawn that way must equal the frame drawn whole.
 TEST_F(StagePlayScriptTest, EveryFrameRedrawnWhereItChangedEqualsTheFrameDrawnWhole) {
     startAsTheBinary(kCascadeStage);
-    FruitChessBox& board = *m_stage->fruitChessBox;
     // Half the design size keeps the test quick; both draw at the same scale.
     const int w = static_cast<int>(GameScreen::kDesignSize.width / 2), h = static_cast<int>(GameScreen::kDesignSize.height / 2);
     auto pieces = engine::Renderer::createHeadless(w, h, GameScreen::kDesignSize);
@@ -405,24 +410,8 @@ TEST_F(StagePlayScriptTest, EveryFrameRedrawnWhereItChangedEqualsTheFrameDrawnWh
             }
     };
     ASSERT_TRUE(settle());
-    const auto swaps = scoredSwaps();
-    ASSERT_FALSE(swaps.empty());
-    drag(swaps.front().first.first, swaps.front().first.second);
-    ASSERT_TRUE(settle());
-    const int afterTurn = compared;
-
-    const auto plain = [&](int cell) {
-        const BoardCell& c = board.cb_cgArray[cell];
-        return !c.isBlock() && !c.isIced() && BoardCode::isPlainFruit(c.item->getValue()) &&
-               c.item->getGoodsMoveStatus() != UNABLE_MOVE_STATUS;
-    };
-    int bomb = 0;
-    for (int cell = 1; cell <= 64 && !bomb; ++cell)
-        if (cell % 8 != 0 && plain(cell) && plain(cell + 1)) bomb = cell;
-    ASSERT_NE(bomb, 0);
-    board.cb_cgArray[bomb].item->setColorfulValue(Constants::colorfulFruit);
-    drag(bomb, bomb + 1);
-    ASSERT_TRUE(settle());
+    int afterTurn = 0;
+    ASSERT_NO_FATAL_FAILURE(playATurnThenABombSwap([&] { afterTurn = compared; }));
 
     auto pause = std::make_shared<PauseLayer>();
     pause->setCallBackListener(m_stage);
