@@ -39,7 +39,6 @@ GREEDY_SEEDS = (1, 200)
 PLANNER_SEEDS = (1, 60)
 PLANNER = "planner"
 
-FIXED = set()
 BOSSES = set(range(10, gen.STAGES + 1, 10)) - {100}
 TUTORIALS = set(gen.TUTORIAL_STAGES)
 # Late tutorial stages are breathers; their neighbours rise to meet them.
@@ -378,7 +377,7 @@ class Search:
 
 
 def tune(lab, ids, knobs, log):
-    searches = {sid: Search(sid, knobs[sid], curve(sid), tolerance(sid)) for sid in ids if sid not in FIXED}
+    searches = {sid: Search(sid, knobs[sid], curve(sid), tolerance(sid)) for sid in ids}
 
     def run_rounds(active_ids, label):
         for rnd in range(ROUNDS):
@@ -410,7 +409,7 @@ def tune(lab, ids, knobs, log):
         for sid in active_ids:
             knobs[sid] = searches[sid].knob
 
-    run_rounds([sid for sid in ids if sid in searches], "curve")
+    run_rounds(list(ids), "curve")
 
     # Bosses a little below both neighbours.
     around = sorted({n for sid in ids for n in (sid - 1, sid, sid + 1) if 1 <= n <= gen.STAGES})
@@ -655,7 +654,6 @@ def main():
         print("[%6.1f s] %s" % (time.time() - start, text), flush=True)
 
     if not args.measure:
-        gen.load_knobs()
         ids = list(range(1, gen.STAGES + 1))
         if args.stages:
             ids = []
