@@ -29,7 +29,7 @@ const LayoutOwnerInfo& BuyBase::layoutOwnerInfo() const {
 void BuyBase::initBase() {
     registTouch(TouchPriority::kPurchase);
     setTouchPriorityOfFields(TouchPriority::buttonsOf(TouchPriority::kPurchase), "tBtn_");
-    m_untilShown = std::static_pointer_cast<ScreenLayer>(shared_from_this());
+    holdByLayerFromStart();
 }
 
 void BuyBase::close() {

@@ -22,11 +22,9 @@ public:
     const LayoutOwnerInfo& layoutOwnerInfo() const override;
 
     /// The dialog takes every touch at -20 and its "tBtn_" buttons at -21, so it is served before any
-    /// popup or screen beneath it. The dialog then holds itself until its layer is shown (or cleaned
-    /// up unshown): openers hand the layer on and keep nothing.
+    /// popup or screen beneath it. Its layer then holds the dialog from the start (shown or not, until
+    /// clean-up): openers hand the layer on and keep nothing.
     void initBase();
-    void onEnter() override { m_untilShown.reset(); }
-    void onExit() override { m_untilShown.reset(); }
     /// The close control: the button sound, then the dialog goes.
     void close();
     /// The dialog's main button; the base only closes.
@@ -46,7 +44,4 @@ public:
 protected:
     /// The dialog's name for log lines.
     virtual std::string_view who() const { return "BuyBase"; }
-
-private:
-    std::shared_ptr<ScreenLayer> m_untilShown;
 };

@@ -22,7 +22,7 @@ const LayoutOwnerInfo& GameStartLayer::layoutOwnerInfo() const {
 
 void GameStartLayer::initUI() {
     registTouch(TouchPriority::kDialog);
-    m_untilShown = std::static_pointer_cast<GameStartLayer>(shared_from_this());
+    holdByLayerFromStart();
 }
 
 const std::vector<std::string>& GameStartLayer::mapPictures() {
@@ -46,7 +46,6 @@ std::vector<engine::SpriteFramePtr> warmFrames(size_t picture) {
 }  // namespace
 
 void GameStartLayer::onEnter() {
-    m_untilShown.reset();
     engine::Director* director = engine::Director::current();
     const size_t steps = 2 * (mapPictures().size() + 1);
     if (!director || !director->renderer() || m_warmed >= steps) return;
@@ -70,7 +69,6 @@ void GameStartLayer::onEnter() {
 }
 
 void GameStartLayer::onExit() {
-    m_untilShown.reset();
     if (m_warm == engine::kNoTimer) return;
     if (engine::Director* director = engine::Director::current()) director->scheduler().unschedule(m_warm);
     m_warm = engine::kNoTimer;

@@ -19,8 +19,8 @@ public:
     std::string layoutName() const override { return kLayoutName; }
     const LayoutOwnerInfo& layoutOwnerInfo() const override;
 
-    /// Touches at the dialogs' priority. The title then holds itself until its layer is shown (or
-    /// cleaned up unshown): start-up hands on the layer alone.
+    /// Touches at the dialogs' priority. Its layer then holds the title from the start (shown or
+    /// not, until clean-up): start-up hands on the layer alone.
     void initUI() override;
     /// A touch on the play image leaves for the map (once); never claims the touch.
     bool onTouchBegan(float x, float y) override;
@@ -41,7 +41,6 @@ public:
 private:
     void leaveForMap();
     bool m_leaving = false;
-    std::shared_ptr<GameStartLayer> m_untilShown;
     engine::TimerId m_warm = engine::kNoTimer;
     size_t m_warmed = 0;  // steps taken: two a picture and two for the font (its size, then its texture)
 };

@@ -140,7 +140,7 @@ void MissionStartLayer::initUI() {
     // 7. The slots open at the frontier.
     unlockedCount = unlockedSlots(progress ? progress->getCurentStageId() : 1);
     setItemCount(unlockedCount);
-    m_untilShown = std::static_pointer_cast<MissionStartLayer>(shared_from_this());
+    holdByLayerFromStart();
 }
 
 void MissionStartLayer::setItemCount(int n) {
@@ -269,7 +269,7 @@ void BossBeans::initUI() {
     // 3. Modal, its buttons first.
     registTouch(TouchPriority::kDialog);
     setTouchPriorityOfFields(TouchPriority::buttonsOf(TouchPriority::kDialog));
-    m_untilShown = std::static_pointer_cast<BossBeans>(shared_from_this());
+    holdByLayerFromStart();
 }
 
 void BossBeans::pay(std::optional<int64_t> price, int level) {

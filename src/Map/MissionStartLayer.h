@@ -50,11 +50,9 @@ public:
     std::string layoutName() const override { return m_layoutName; }
     const LayoutOwnerInfo& layoutOwnerInfo() const override;
 
-    /// Number, stars, touches, targets, slot counts and slots. The popup then holds itself until
-    /// its layer is shown (or cleaned up unshown): openers hand the layer on and keep nothing.
+    /// Number, stars, touches, targets, slot counts and slots. Its layer then holds the popup
+    /// from the start (shown or not, until clean-up): openers hand the layer on and keep nothing.
     void initUI() override;
-    void onEnter() override { m_untilShown.reset(); }
-    void onExit() override { m_untilShown.reset(); }
 
     /// Runs the close callback, if there is one.
     void close();
@@ -100,7 +98,6 @@ private:
 
     std::string m_layoutName;
     bool m_left = false;
-    std::shared_ptr<MissionStartLayer> m_untilShown;
 };
 
 /// The boss bonus chooser.
@@ -117,10 +114,8 @@ public:
     const LayoutOwnerInfo& layoutOwnerInfo() const override;
 
     /// The number, the two prices from the stage's definition, the paid levels the beans cannot
-    /// cover disabled, touches. Holds itself until its layer is shown, as the popup does.
+    /// cover disabled, touches. Held by its layer from the start, as the popup is.
     void initUI() override;
-    void onEnter() override { m_untilShown.reset(); }
-    void onExit() override { m_untilShown.reset(); }
 
     void onFreeClick() { start(0); }
     void onAdd1Click() { pay(spend1, 1); }
@@ -141,5 +136,4 @@ private:
     void pay(std::optional<int64_t> price, int level);
     void start(int level);
     bool m_done = false;
-    std::shared_ptr<BossBeans> m_untilShown;
 };
