@@ -2,6 +2,7 @@
 
 #include "CommonUtils.h"
 #include "Localization.h"
+#include "Map.h"
 #include "PurchaseKinds.h"
 #include "SoundUtils.h"
 #include "engine/DeviceLanguage.h"
@@ -67,11 +68,10 @@ void BuyBase::setText(const engine::Node::Ptr& label, const std::string& text) {
 }
 
 engine::DigitLabel::Ptr BuyBase::digitsInPlaceOf(const engine::Node::Ptr& place, const std::string& text) {
-    if (!place) return nullptr;
-    auto digits = engine::DigitLabel::create(text, kDigitStrip, 32, 56, '0');
-    digits->setAnchorPoint({0.5f, 0.5f});
-    digits->setPosition(place->getPosition());
-    if (engine::Node* parent = place->getParent()) parent->addChild(digits, place->getLocalZOrder());
-    place->setVisible(false);
-    return digits;
+    LabelAtlasOptions options;
+    options.str = text;
+    options.fontName = kDigitStrip;
+    options.fontWidth = 32;
+    options.fontHeight = 56;
+    return Map::addLabelAtlas(place, engine::Vec2{0.5f, 0.5f}, 1.f, options);
 }
