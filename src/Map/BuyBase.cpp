@@ -1,14 +1,11 @@
 #include "BuyBase.h"
 
 #include "CommonUtils.h"
-#include "Localization.h"
 #include "Map.h"
 #include "PurchaseKinds.h"
 #include "SoundUtils.h"
-#include "engine/DeviceLanguage.h"
-#include "engine/Label.h"
+#include "StageEndCommon.h"
 #include "engine/Log.h"
-#include "engine/NumberPulseLabel.h"
 
 const LayoutOwnerInfo& BuyBase::layoutOwnerInfo() const {
     static const LayoutOwnerInfo info = LayoutOwnerInfo::make<BuyBase>({
@@ -58,13 +55,7 @@ void BuyBase::showKind(int propsType) {
 }
 
 void BuyBase::setText(const engine::Node::Ptr& label, const std::string& text) {
-    if (!label) return;
-    // A TrueType label draws the player's language only in that language's font.
-    if (auto* ttf = dynamic_cast<engine::Label*>(label.get())) {
-        const std::string_view iso = engine::DeviceLanguage::isoName(Localization::chosenLanguage().value_or(0));
-        if (!iso.empty()) ttf->setLanguage(std::string(iso));
-    }
-    engine::setLabelText(label.get(), text);
+    StageEnd::setTextInPlayersLanguage(label, text);
 }
 
 engine::DigitLabel::Ptr BuyBase::digitsInPlaceOf(const engine::Node::Ptr& place, const std::string& text) {

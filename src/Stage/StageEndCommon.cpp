@@ -39,12 +39,17 @@ void setLocalizedText(const engine::Node::Ptr& label, std::string_view key, std:
         engine::logWarning(who, ": no label for the text \"", key, "\"");
         return;
     }
+    setTextInPlayersLanguage(label, CommonUtils::localizableString(key));
+}
+
+void setTextInPlayersLanguage(const engine::Node::Ptr& label, const std::string& text) {
+    if (!label) return;
     // A TrueType label draws the player's language only in that language's font.
     if (auto* ttf = dynamic_cast<engine::Label*>(label.get())) {
         const std::string_view iso = engine::DeviceLanguage::isoName(Localization::chosenLanguage().value_or(0));
         if (!iso.empty()) ttf->setLanguage(std::string(iso));
     }
-    engine::setLabelText(label.get(), CommonUtils::localizableString(key));
+    engine::setLabelText(label.get(), text);
 }
 
 void setNumberText(const engine::Node::Ptr& label, int64_t value, std::string_view who) {

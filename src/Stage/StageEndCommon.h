@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,9 @@ std::vector<ItemTarget> collectedRows(const std::map<int, ItemTarget>* collected
 /// Sets a label to the text of `key` in the player's language, in that language's font; logs
 /// a missing label under `who`.
 void setLocalizedText(const engine::Node::Ptr& label, std::string_view key, std::string_view who);
+/// Writes `text` (already in the player's language) into a label of any kind, a TrueType one in
+/// that language's font; nothing without a label.
+void setTextInPlayersLanguage(const engine::Node::Ptr& label, const std::string& text);
 /// Sets a label (any label kind) to a plain number; logs a missing label under `who`.
 void setNumberText(const engine::Node::Ptr& label, int64_t value, std::string_view who);
 
