@@ -1,6 +1,5 @@
 #include "FarmInBillingPurchaseLayer.h"
 
-#include "App.h"
 #include "CommonUtils.h"
 #include "Map.h"
 #include "PlayerData.h"
@@ -12,12 +11,9 @@
 #include "engine/Log.h"
 #include "engine/NumberPulseLabel.h"
 
-namespace {
+using StageEnd::playerRecord;
 
-PlayerData* playerRecord() {
-    App* a = App::current();
-    return a ? a->registry().playerData.get() : nullptr;
-}
+namespace {
 
 // A layout label replaced by a number in the digit strip, centred on its place at full size.
 engine::Node::Ptr digitsInPlace(const engine::Node::Ptr& label, const std::string& text) {

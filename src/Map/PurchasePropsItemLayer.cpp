@@ -9,17 +9,15 @@
 #include "PurchasePropsItemSuccessLayer.h"
 #include "ScreenFlow.h"
 #include "ShareKitManger.h"
+#include "StageEndCommon.h"
 #include "engine/Label.h"
 #include "engine/Log.h"
+
+using StageEnd::playerRecord;
 
 namespace {
 
 constexpr engine::Color3B kShortageColor{255, 0, 0};
-
-PlayerData* playerRecord() {
-    App* app = App::current();
-    return app ? app->registry().playerData.get() : nullptr;
-}
 
 ItemsManager* propsInventory() {
     App* app = App::current();
