@@ -58,6 +58,11 @@ public:
     const BoardCell& operator[](int cell) const { return m_cells[static_cast<std::size_t>(cell - 1)]; }
     /// Whether a number names a cell.
     static constexpr bool isCell(int cell) { return cell >= 1 && cell <= kCells; }
+    /// Whether two cells share a side: one above the other, or side by side in one row (cells
+    /// 8 and 9 end and start a row).
+    static constexpr bool areNeighbours(int a, int b) {
+        return b == a + 8 || b == a - 8 || (b == a + 1 && a % 8 != 0) || (b == a - 1 && b % 8 != 0);
+    }
 
     auto begin() { return m_cells.begin(); }
     auto end() { return m_cells.end(); }

@@ -8,7 +8,6 @@
 #include "ResultRules.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -96,8 +95,7 @@ bool BoardModel::taughtStepPlayable(const std::array<int, 2>& cells, bool isMove
         if (mode == Constants::ChessStageEradicatePropertyMode) return v != Constants::colorfulFruit;
         return true;
     }
-    const bool neighbours = std::abs(a - b) == 8 || (std::abs(a - b) == 1 && (std::min(a, b) % 8) != 0);
-    if (!neighbours) return false;
+    if (!CellArray::areNeighbours(a, b)) return false;
     if (cb_cgArray[a].item->getValue() == Constants::colorfulFruit ||
         cb_cgArray[b].item->getValue() == Constants::colorfulFruit)
         return true;

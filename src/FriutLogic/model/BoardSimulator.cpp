@@ -152,8 +152,7 @@ void BoardSimulator::applyPass(const EliminateLists& lists) {
 
 std::optional<SimTurn> BoardSimulator::playSwap(int a, int b) {
     if (m_settled || !CellArray::isCell(a) || !CellArray::isCell(b)) return std::nullopt;
-    const bool neighbours = b == a + 8 || b == a - 8 || (b == a + 1 && a % 8 != 0) || (b == a - 1 && b % 8 != 0);
-    if (!neighbours || !m_board.isSwappable(a) || !m_board.isSwappable(b)) return std::nullopt;
+    if (!CellArray::areNeighbours(a, b) || !m_board.isSwappable(a) || !m_board.isSwappable(b)) return std::nullopt;
     if (m_board.getLockScreen() || !m_board.isIdle()) return std::nullopt;
 
     SimTurn turn;
